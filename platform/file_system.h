@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/file_status.h"
+
+namespace platform {
+
+// Looks one path up, as a directory search for that exact name would. With followLinks a
+// symbolic link reports what it points to; a dangling link then reports the link itself.
+// Returns false when nothing of that name exists or it cannot be examined.
+bool statusOf(const std::string& path, FileStatus& out, bool followLinks);
+
+// Creates one folder (mode 0777 less the umask). False when it could not be created,
+// including when something of that name exists already.
+bool makeFolder(const std::string& path);
+
+// Removes an empty folder. False on any failure.
+bool removeEmptyFolder(const std::string& path);
+
+// Removes a file, a symbolic link (the link, never its target) or a special file.
+bool removeFile(const std::string& path);
+
+// Removes everything inside a folder and then the folder. Symbolic links are removed as
+// links and never followed, so nothing outside the folder is touched. Items that cannot be
+// removed stay; the result is whether the folder itself was removed.
+bool removeFolderTree(const std::string& path);
+
+// Renames a file, atomically replacing whatever file has the new name.
+bool renameReplacing(const std::string& from, const std::string& to);
+
+// The full path of the running program, or an empty text when it cannot be found.
+std::string runningProgramPath();
+
+// Creates or truncates the file and writes all bytes. False when any step failed.
+// With exclusive set an existing file is never replaced (the call then fails).
+bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive = false);
+
+// The whole content of a file, false when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& out);
+
+// The longest file name, in bytes, the folder's file system accepts (255 on most).
+long maxNameLength(const std::string& folder);
+
+}  // namespace platform

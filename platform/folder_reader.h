@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/file_status.h"
+
+namespace platform {
+
+// Lists one folder in the order the file system returns its entries. "." and ".." are
+// passed through, as a directory search reports them. Each entry's status is read relative
+// to the open folder, so a long path is not resolved again for every entry.
+class FolderReader {
+public:
+    FolderReader();
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // False when the folder cannot be listed (missing, not a folder, no permission).
+    bool open(const std::string& folder);
+    // Next entry; false at the end or on a read error. With followLinks a link reports its
+    // destination (a dangling link reports itself). statusKnown is false when the entry
+    // vanished or cannot be examined; its kind is then Special.
+    bool next(std::string& name, FileStatus& status, bool followLinks, bool& statusKnown);
+    // Device and inode of the open folder itself.
+    bool identity(std::uint64_t& device, std::uint64_t& inode) const;
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

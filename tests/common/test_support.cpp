@@ -1,0 +1,81 @@
+#include "tests/common/test_support.h"
+
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+std::string freshFolder(const std::string& hint) {
+    static std::atomic<int> counter{0};
+    const std::string path = sandboxRoot() + "/work/" + hint + "-" + std::to_string(++counter);
+    std::string prefix;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            prefix = path.substr(0, i);
+            ::mkdir(prefix.c_str(), 0755);
+        }
+    }
+    ::chmod(path.c_str(), 0777);
+    return path;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void setTimeZone(const std::string& tz) {
+    ::setenv("TZ", tz.c_str(), 1);
+    ::tzset();
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(255);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm f{};
+    f.tm_year = year - 1900;
+    f.tm_mon = month - 1;
+    f.tm_mday = day;
+    f.tm_hour = hour;
+    f.tm_min = minute;
+    f.tm_sec = second;
+    f.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&f));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace testing_support {
+
+// The private folder this test process works in (HOME, XDG_* and TMPDIR lie inside it).
+const std::string& sandboxRoot();
+
+// A new empty folder inside the sandbox, readable by every user (so a subject run as an
+// unprivileged user can reach it). No trailing separator.
+std::string freshFolder(const std::string& hint);
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+// Sets TZ and makes the C library read it again.
+void setTimeZone(const std::string& tz);
+
+// Runs body in a child process as the unprivileged user 65534 and returns its exit code.
+// Returns -1 (and the test should skip) when no unprivileged user can be had: a test of
+// permissions proves nothing when its subject runs as root.
+int runUnprivileged(const std::function<int()>& body);
+
+// A local time value from its fields, daylight saving decided for that date.
+std::int64_t localTime(int year, int month, int day, int hour, int minute, int second = 0);
+
+}  // namespace testing_support

@@ -1,0 +1,20 @@
+#include "platform/path_separator.h"
+#include "platform/process.h"
+#include "utility/qutility.h"
+
+namespace utility {
+
+bool QUTILITY::runScript(const std::string& path, int waitSeconds, bool /*showWindow*/) const {
+    if (!pathExists(path)) return false;
+    const std::size_t last = path.rfind(platform::kPathSeparator);
+    const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    const long long waitMs = waitSeconds > 0 ? static_cast<long long>(waitSeconds) * 1000 : 0;
+    const platform::ProgramOutcome outcome = platform::runProgram(path, folder, waitMs);
+    // A file that exists but cannot be started (no execute right, not a program) is a
+    // failure, whether or not it was to be waited for.
+    if (!outcome.started) return false;
+    if (waitSeconds > 0) return outcome.finished && outcome.exitCode == 0;
+    return true;
+}
+
+}  // namespace utility

@@ -39,6 +39,10 @@ bool writeWholeFile(const std::string& path, const std::string& data, bool exclu
 // The whole content of a file, false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& out);
 
+// The path with every symbolic link, "." and ".." resolved, as far as it exists; the part
+// that does not exist yet is appended unchanged. Empty for an empty path.
+std::string resolvedPath(const std::string& path);
+
 // The longest file name, in bytes, the folder's file system accepts (255 on most).
 long maxNameLength(const std::string& folder);
 

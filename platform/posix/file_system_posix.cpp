@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -124,6 +125,25 @@ bool readWholeFile(const std::string& path, std::string& out) {
     ::close(fd);
     if (ok) out = std::move(data);
     return ok;
+}
+
+std::string resolvedPath(const std::string& path) {
+    if (path.empty()) return {};
+    std::string existing = path;
+    std::string missing;
+    for (;;) {
+        if (char* real = ::realpath(existing.c_str(), nullptr)) {
+            std::string result = real;
+            std::free(real);
+            if (!missing.empty()) result += (result == "/" ? "" : "/") + missing;
+            return result;
+        }
+        const std::size_t slash = existing.rfind('/');
+        if (slash == std::string::npos) return path;
+        const std::string last = existing.substr(slash + 1);
+        if (!last.empty()) missing = missing.empty() ? last : last + "/" + missing;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
 }
 
 long maxNameLength(const std::string& folder) {

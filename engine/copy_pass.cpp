@@ -1,0 +1,135 @@
+#include "engine/copy_pass.h"
+
+#include "engine/model.h"
+#include "engine/walk.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "platform/path_separator.h"
+
+namespace engine {
+
+namespace {
+
+const utility::QUTILITY& util() {
+    static const utility::QUTILITY u;
+    return u;
+}
+
+}  // namespace
+
+std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry) {
+    // Drive-letter colons are not removed here: ":" is an ordinary character of a file name,
+    // and removing it would map two names to one.
+    const std::string path = util().stripLeadingSeparators(entry.FullPath());
+    const std::string source = util().stripLeadingSeparators(location.SOURCE);
+    std::string relative = path;
+    if (path.compare(0, source.size(), source) == 0) relative = path.substr(source.size());
+    std::string target = location.TARGET;
+    if (!location.TARGET_STRUCTURE.empty()) target += location.TARGET_STRUCTURE;
+    return target + relative;
+}
+
+std::string TemporaryPathFor(const std::string& targetPath) {
+    const std::size_t slash = targetPath.rfind(platform::kPathSeparator);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+    const std::size_t nameLength = targetPath.size() - nameStart;
+    if (nameLength + suffix <= kMaxNameLength) return targetPath + kTemporarySuffix;
+    // The temporary file only has to be unique beside its target; one file is copied at a
+    // time, so a shortened name serves.
+    return targetPath.substr(0, nameStart + kMaxNameLength - suffix) + kTemporarySuffix;
+}
+
+void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath) {
+    const std::string temporaryPath = TemporaryPathFor(targetPath);
+    platform::FileHandle source;
+    if (!source.openForReading(sourcePath)) {
+        AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
+        platform::removeFile(temporaryPath);  // an old temporary file of this target
+        return;
+    }
+    // Created private and given the source's permissions once complete, so a backup of a
+    // private file is never readable by others, not even for a moment.
+    platform::FileHandle temporary;
+    if (!temporary.createForWriting(temporaryPath, 0600)) {
+        AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
+        return;
+    }
+    const platform::CopyResult copied =
+        platform::copyFileData(source, temporary, kCopyBufferSize, [&run] { return StopRequested(run); });
+    const std::uint64_t length = source.length();
+
+    if (copied.stopped) {
+        // A stop request ends the copy at once; the target stays as it was.
+        temporary.close();
+        platform::removeFile(temporaryPath);
+        return;
+    }
+    if (length == copied.bytesRead && !copied.writeFailed) {
+        std::int64_t seconds = 0, nanoseconds = 0;
+        bool finished = source.lastWriteTime(seconds, nanoseconds) && temporary.setLastWriteTime(seconds, nanoseconds);
+        finished = temporary.setPermissions(source.permissions() & 07777) && finished;
+        source.close();
+        temporary.close();
+        if (!finished) {
+            // Without the source's time the copy would be taken for changed on every run.
+            AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
+            platform::removeFile(temporaryPath);
+            return;
+        }
+        // The rename replaces the target atomically: at no moment is it missing or partial.
+        if (platform::renameReplacing(temporaryPath, targetPath)) {
+            ++run.FilesCopied;
+            run.BytesCopied += copied.bytesRead;
+            AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
+        } else {
+            AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
+        }
+        return;
+    }
+    if (copied.bytesRead != 0 || copied.writeFailed)
+        AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
+    else
+        AddLogEntry(run, "WARNING: Unable to read file contents: " + sourcePath, LOG_WARNING);
+    source.close();
+    temporary.close();
+    platform::removeFile(temporaryPath);
+}
+
+void CheckAndCopy(JobRun& run, LOCATION_t& location) {
+    Model& model = *run.Owner;
+    JOB_t& job = *run.Job;
+    for (const FileFolder_t& entry : location.Entries) {
+        if (StopRequested(run)) {
+            run.StopSeen = true;
+            return;
+        }
+        const std::string sourcePath = entry.FullPath();
+        const std::string targetPath = TargetPathFor(location, entry);
+        if (entry.IsFolder) {
+            model.SetStatusText(job, "Check folder: " + sourcePath);
+            util().createFolderPath(targetPath, false);
+        } else {
+            FileFolder_t target;
+            if (!ReadEntryInfo(targetPath, target)) {
+                model.SetStatusText(job, "Copy file: " + sourcePath);
+                util().createFolderPath(targetPath, true);
+                CopyOneFile(run, sourcePath, targetPath);
+            } else {
+                model.SetStatusText(job, "Check file: " + sourcePath);
+                FileFolder_t source;
+                // A source that vanished since the walk is left alone; its earlier values
+                // must not decide anything.
+                if (!ReadEntryInfo(sourcePath, source)) {
+                    AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
+                } else if (source.Size != target.Size || source.LastWriteTime > target.LastWriteTime) {
+                    model.SetStatusText(job, "Copy file: " + sourcePath);
+                    CopyOneFile(run, sourcePath, targetPath);
+                }
+            }
+        }
+        ReportProgress(run);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "engine/run_types.h"
+#include "store/records.h"
+
+namespace engine {
+
+inline constexpr const char* kTemporarySuffix = ".tmp_2011.tmp";
+inline constexpr std::size_t kCopyBufferSize = 1024000;
+// The longest file name the common Linux file systems accept, in bytes.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// Second phase of the copy pass over the location's recorded entries: creates missing target
+// folders and copies what is new or changed.
+void CheckAndCopy(JobRun& run, LOCATION_t& location);
+
+// The target path that mirrors a source entry:
+// TARGET + TARGET_STRUCTURE + (entry path relative to SOURCE).
+std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry);
+
+// The temporary file beside a target: the target name followed by the temporary suffix,
+// with the name shortened where the two together would be longer than a name may be.
+std::string TemporaryPathFor(const std::string& targetPath);
+
+// Copies one file through the temporary file and renames it over the target. The target is
+// never left half-written: every failure leaves it as it was.
+void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath);
+
+}  // namespace engine

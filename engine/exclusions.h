@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "store/records.h"
+
+namespace engine {
+
+// True unless folder + name (folder ending with the separator) is one of the location's
+// excluded paths, compared without regard to the case of a-z.
+bool IsIncluded(const std::string& name, const std::string& folder, const LOCATION_t& location);
+
+// The same test for a whole path.
+bool IsPathIncluded(const std::string& path, const LOCATION_t& location);
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#include "engine/model.h"
+
+#include <algorithm>
+
+namespace engine {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+Model::Model() = default;
+
+Model::~Model() = default;
+
+void Model::SetWindow(JobNotifySink* window) {
+    Guard g(lock_);
+    window_ = window;
+}
+
+void Model::Post(int code) {
+    JobNotifySink* window = nullptr;
+    {
+        Guard g(lock_);
+        window = window_;
+    }
+    if (window) window->post(code);
+}
+
+void Model::LoadJobs() {
+    Guard g(lock_);
+    store_.OpenCatalogue(jobs_);
+}
+
+std::size_t Model::JobCount() {
+    Guard g(lock_);
+    return jobs_.size();
+}
+
+JOB_t* Model::JobAt(std::size_t index) {
+    Guard g(lock_);
+    return index < jobs_.size() ? jobs_[index].get() : nullptr;
+}
+
+std::size_t Model::LocationCount(const JOB_t& job) {
+    Guard g(lock_);
+    return job.Locations.size();
+}
+
+std::size_t Model::ExclusionCount(const LOCATION_t& location) {
+    Guard g(lock_);
+    return location.Exclusions.size();
+}
+
+std::size_t Model::LogCount(const JOB_t& job) {
+    Guard g(lock_);
+    return job.Logs.size();
+}
+
+std::string StateDisplayName(std::int32_t state) {
+    switch (state) {
+        case IDLE: return "IDLE";
+        case EDITING: return "EDITING";
+        case STARTING:
+        case RUN_REQUESTED: return "STARTING";
+        case RUNNING: return "RUNNING";
+        case STOPPING: return "STOPPING";
+        default: return "UNKNOWN";
+    }
+}
+
+bool Model::IsBusyState(std::int32_t state) {
+    return state == STARTING || state == RUN_REQUESTED || state == RUNNING || state == STOPPING;
+}
+
+void Model::SetJobState(JOB_t& job, std::int32_t state) {
+    {
+        Guard g(lock_);
+        if (job.State == RUN_REQUESTED && state == STOPPING) {
+            // A queued run is cancelled.
+            job.State = IDLE;
+            job.RunNowRequested = 0;
+        } else {
+            job.State = state;
+        }
+    }
+    Post(NOTIFY_JOB_STATE);
+}
+
+std::int32_t Model::GetJobState(const JOB_t* job) {
+    if (!job) return 7;
+    Guard g(lock_);
+    return job->State;
+}
+
+std::string Model::StateName(const JOB_t* job) { return StateDisplayName(GetJobState(job)); }
+
+std::string Model::NextRunText(const JOB_t& job) {
+    Guard g(lock_);
+    if (job.DISABLED) return "Disabled";
+    return utility_.formatTime(job.TIME_SCHEDULED_NEXT, utility::kListTimeFormat);
+}
+
+void Model::RequestRunNow(JOB_t& job) {
+    bool changed = false;
+    {
+        Guard g(lock_);
+        if (job.State == IDLE) {
+            job.State = RUN_REQUESTED;
+            job.RunNowRequested = 1;
+            changed = true;
+        }
+    }
+    if (changed) Post(NOTIFY_JOB_STATE);
+}
+
+void Model::SetStatusText(JOB_t& job, const std::string& text) {
+    Guard g(lock_);
+    job.StatusText = text;
+}
+
+std::string Model::GetStatusText(const JOB_t& job, const std::string& fallback) {
+    std::unique_lock<std::recursive_mutex> g(lock_, std::try_to_lock);
+    if (!g.owns_lock()) return fallback;
+    return job.StatusText;
+}
+
+bool Model::AnyJobBusy() {
+    Guard g(lock_);
+    return std::any_of(jobs_.begin(), jobs_.end(), [](const auto& j) { return j->State != IDLE && j->State != EDITING; });
+}
+
+void Model::DisableJob(JOB_t& job) {
+    Guard g(lock_);
+    job.DISABLED = true;
+    store_.StoreDisabled(job, true);
+}
+
+void Model::CollectDueJobs(std::int64_t now, std::vector<JOB_t*>& due) {
+    Guard g(lock_);
+    due.clear();
+    for (auto& job : jobs_) {
+        const bool requested = job->RunNowRequested == 1;
+        if (job->DISABLED && !requested) continue;
+        if (job->State != IDLE && job->State != RUN_REQUESTED) continue;
+        if (now >= job->TIME_SCHEDULED_NEXT || requested) due.push_back(job.get());
+    }
+}
+
+}  // namespace engine

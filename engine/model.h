@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/notify.h"
+#include "store/qsql.h"
+#include "store/records.h"
+#include "utility/qutility.h"
+
+namespace engine {
+
+// The jobs in memory and the one place where the front end's thread, the scheduler thread
+// and the worker threads meet. One recursive lock guards every record reachable from the
+// job list and the catalogue; every operation takes it unless said otherwise.
+class Model {
+public:
+    Model();
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    std::recursive_mutex& Lock() { return lock_; }
+    QSQL& Store() { return store_; }
+    const utility::QUTILITY& Utility() const { return utility_; }
+
+    void SetWindow(JobNotifySink* window);
+    // Loads every stored job from the catalogue; each starts IDLE.
+    void LoadJobs();
+
+    std::size_t JobCount();
+    JOB_t* JobAt(std::size_t index);
+    std::size_t LocationCount(const JOB_t& job);
+    std::size_t ExclusionCount(const LOCATION_t& location);
+    std::size_t LogCount(const JOB_t& job);
+
+    // Appends a job made by an editor; the list owns it from now on.
+    JOB_t* AddJob(std::unique_ptr<JOB_t> job);
+    // Stores the job with its locations and exclusions; false when the catalogue refused.
+    bool SaveJob(JOB_t& job);
+    // Deletes the job's rows and frees it (its run log files stay). Refused (false) while the
+    // job is busy; false as well when the catalogue could not delete it (the job then stays).
+    bool DeleteJob(JOB_t* job);
+    // Discards unsaved edits: reloads the job's row and locations; the job becomes IDLE.
+    void ReloadJob(JOB_t& job);
+    // In-memory removals. Refused (false) while the job is STARTING, RUN_REQUESTED, RUNNING or
+    // STOPPING, so a run never loses a record it is still using.
+    bool RemoveLocation(LOCATION_t* location);
+    bool RemoveAllLocations(JOB_t& job);
+    bool RemoveExclusion(EXCLUSION_t* exclusion);
+
+    void SetJobState(JOB_t& job, std::int32_t state);
+    // 7 when asked for no job.
+    std::int32_t GetJobState(const JOB_t* job);
+    std::string StateName(const JOB_t* job);
+    std::string NextRunText(const JOB_t& job);
+    void RequestRunNow(JOB_t& job);
+    void SetStatusText(JOB_t& job, const std::string& text);
+    // Never waits: returns the fallback while another thread holds the lock.
+    std::string GetStatusText(const JOB_t& job, const std::string& fallback);
+    bool AnyJobBusy();
+    void DisableJob(JOB_t& job);
+    void CollectDueJobs(std::int64_t now, std::vector<JOB_t*>& due);
+    void BuildExclusionKeys(LOCATION_t& location);
+
+    // Run log of a finished run: writes the file and the LOG row, files the log in the job's
+    // list and sets the job IDLE. False when the file could not be written (the run is then
+    // recorded with error level).
+    bool WriteRunLog(JOB_t& job);
+    std::string RunLogPath(const LOG_t& log);
+    // The whole run log file; false (out untouched) when it cannot be read.
+    bool ReadRunLog(const LOG_t& log, std::string& out);
+    void DeleteRunLog(LOG_t* log, bool notify);
+
+    void Post(int code);
+
+private:
+    bool DateInUse(std::int64_t date, const LOG_t* except);
+    static bool IsBusyState(std::int32_t state);
+
+    std::recursive_mutex lock_;
+    utility::QUTILITY utility_;
+    QSQL store_;
+    JobNotifySink* window_ = nullptr;
+    JobList jobs_;
+};
+
+std::string StateDisplayName(std::int32_t state);
+
+}  // namespace engine

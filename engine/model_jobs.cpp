@@ -1,0 +1,75 @@
+#include <algorithm>
+
+#include "engine/model.h"
+
+namespace engine {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+JOB_t* Model::AddJob(std::unique_ptr<JOB_t> job) {
+    Guard g(lock_);
+    for (auto& location : job->Locations) {
+        location->Job = job.get();
+        for (auto& exclusion : location->Exclusions) exclusion->Location = location.get();
+    }
+    jobs_.push_back(std::move(job));
+    return jobs_.back().get();
+}
+
+bool Model::SaveJob(JOB_t& job) {
+    Guard g(lock_);
+    return store_.StoreJob(job);
+}
+
+bool Model::DeleteJob(JOB_t* job) {
+    Guard g(lock_);
+    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j.get() == job; });
+    if (it == jobs_.end() || IsBusyState(job->State)) return false;
+    if (job->AID != 0 && !store_.DeleteJobRows(*job)) return false;
+    jobs_.erase(it);  // releases locations with their exclusions, then logs, then the job
+    return true;
+}
+
+void Model::ReloadJob(JOB_t& job) {
+    Guard g(lock_);
+    job.Locations.clear();
+    store_.ReloadJobRow(job);
+    job.State = IDLE;
+}
+
+bool Model::RemoveLocation(LOCATION_t* location) {
+    Guard g(lock_);
+    JOB_t* job = location ? location->Job : nullptr;
+    if (!job || IsBusyState(job->State)) return false;
+    auto& list = job->Locations;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& l) {
+        if (location->AID == 0) return l->AID == 0 && l->SOURCE == location->SOURCE && l->TARGET == location->TARGET;
+        return l->AID == location->AID;
+    });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+bool Model::RemoveAllLocations(JOB_t& job) {
+    Guard g(lock_);
+    if (IsBusyState(job.State)) return false;
+    job.Locations.clear();
+    return true;
+}
+
+bool Model::RemoveExclusion(EXCLUSION_t* exclusion) {
+    Guard g(lock_);
+    LOCATION_t* location = exclusion ? exclusion->Location : nullptr;
+    if (!location || !location->Job || IsBusyState(location->Job->State)) return false;
+    auto& list = location->Exclusions;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) {
+        if (exclusion->AID == 0) return e->AID == 0 && e->VALUE == exclusion->VALUE;
+        return e->AID == exclusion->AID;
+    });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#include "engine/run_job.h"
+
+#include <exception>
+
+#include "engine/copy_pass.h"
+#include "engine/location_guard.h"
+#include "engine/model.h"
+#include "engine/scripts.h"
+#include "engine/sync_pass.h"
+#include "engine/walk.h"
+
+namespace engine {
+
+void CloseCounters(JobRun& run) {
+    LOG_t& log = *run.Job->CurrentLog;
+    log.Files = run.FilesSeen;
+    log.Copied = run.FilesCopied;
+    log.Bytes = run.BytesCopied;
+    run.FilesSeen = run.FilesCopied = run.BytesCopied = 0;
+}
+
+namespace {
+
+void copyLocations(Model& model, JobRun& run, JOB_t& job) {
+    for (auto& holder : job.Locations) {
+        LOCATION_t& location = *holder;
+        model.BuildExclusionKeys(location);
+        if (TargetInsideSource(location)) {
+            // The backup would be copied into itself on every run until the disk is full.
+            AddLogEntry(run,
+                        "ERROR: The target folder lies inside its source folder: " + location.TARGET +
+                            location.TARGET_STRUCTURE + " (source: " + location.SOURCE + ")",
+                        LOG_ERROR);
+            run.Skipped.insert(&location);
+            continue;
+        }
+        WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
+        CheckAndCopy(run, location);
+        ClearEntries(location);
+    }
+}
+
+}  // namespace
+
+void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
+    {
+        // A stop request made while the job was still STARTING is honoured: the run then goes
+        // through its steps with every pass ending at its first entry.
+        std::lock_guard<std::recursive_mutex> g(model.Lock());
+        if (job.State != STOPPING) job.State = RUNNING;
+    }
+    model.Post(NOTIFY_JOB_STATE);
+
+    {
+        std::lock_guard<std::recursive_mutex> g(model.Lock());
+        job.CurrentLog = std::make_unique<LOG_t>();
+        job.CurrentLog->Job = &job;
+        job.CurrentLog->Started = model.Utility().now();
+    }
+    JobRun run;
+    run.Job = &job;
+    run.Owner = &model;
+    run.Progress = progress;
+    job.BeforeScriptFailed = false;
+
+    bool countersClosed = false;
+    try {
+        RunScripts(run, job, ScriptPhase::Before);
+        copyLocations(model, run, job);
+        CloseCounters(run);
+        countersClosed = true;
+        SyncJob(run, job);
+        RunScripts(run, job, ScriptPhase::After);
+    } catch (const std::exception& e) {
+        AddLogEntry(run, std::string("ERROR: The run ended early: ") + e.what(), LOG_ERROR);
+    } catch (...) {
+        AddLogEntry(run, "ERROR: The run ended early.", LOG_ERROR);
+    }
+    if (!countersClosed) CloseCounters(run);
+    for (auto& location : job.Locations) ClearEntries(*location);
+    {
+        std::lock_guard<std::recursive_mutex> g(model.Lock());
+        job.CurrentLog->Finished = model.Utility().now();
+    }
+    model.SetJobState(job, STOPPING);
+    model.WriteRunLog(job);
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "store/records.h"
+
+namespace engine {
+
+class Model;
+class RunProgress;
+
+// Run log entry levels.
+enum LogLevel : int { LOG_WARNING = 1, LOG_ERROR = 2, LOG_COPIED = 3, LOG_DELETED = 4 };
+
+// The working state of one job run, touched only by the run's own thread.
+struct JobRun {
+    std::uint64_t FilesSeen = 0;
+    std::uint64_t FilesCopied = 0;
+    std::uint64_t BytesCopied = 0;
+    bool StopSeen = false;
+    JOB_t* Job = nullptr;
+
+    Model* Owner = nullptr;
+    RunProgress* Progress = nullptr;
+    // Locations this run leaves alone because their folders overlap.
+    std::set<const LOCATION_t*> Skipped;
+};
+
+// Appends one entry to the run's log. Warnings and errors raise the status level.
+void AddLogEntry(JobRun& run, const std::string& text, int level);
+
+// Asks the model whether the run's job has been told to stop.
+bool StopRequested(JobRun& run);
+void ReportProgress(JobRun& run);
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#include "engine/scripts.h"
+
+#include "utility/qutility.h"
+
+namespace engine {
+
+void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
+    static const utility::QUTILITY util;
+    const bool showWindow = !job.SCRIPT_RUN_HIDDEN;
+    if (phase == ScriptPhase::Before) {
+        if (!job.SCRIPTING || job.SCRIPT_BEFORE.empty()) return;
+        if (util.runScript(job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME, showWindow)) {
+            job.BeforeScriptFailed = false;
+        } else {
+            job.BeforeScriptFailed = true;
+            AddLogEntry(run, "ERROR: An error occured with the Before script file.", LOG_ERROR);
+        }
+        return;
+    }
+    if (!job.SCRIPTING || job.SCRIPT_AFTER.empty()) return;
+    if (job.SCRIPT_RUNON_ERROR && job.BeforeScriptFailed) return;
+    if (!util.runScript(job.SCRIPT_AFTER, 0, showWindow))
+        AddLogEntry(run, "ERROR: An error occured with the After script file.", LOG_ERROR);
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include "engine/walk.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/exclusions.h"
+#include "platform/file_system.h"
+#include "platform/folder_reader.h"
+#include "platform/path_separator.h"
+#include "utility/qutility.h"
+
+namespace engine {
+
+namespace {
+
+using platform::EntryKind;
+
+const utility::QUTILITY& util() {
+    static const utility::QUTILITY u;
+    return u;
+}
+
+FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std::string>& folder,
+                       const platform::FileStatus& st, bool isFolder) {
+    FileFolder_t entry;
+    entry.Name = name;
+    entry.Folder = folder;
+    entry.IsFolder = isFolder ? 1 : 0;
+    entry.LastWriteTime = st.lastWriteTime;
+    entry.CreationTime = st.creationTime;
+    if (!isFolder) {
+        entry.Extension = util().toUpperCopy(util().fileExtension(name));
+        entry.Size = st.size;
+        entry.LastAccessTime = st.lastAccessTime;
+    }
+    return entry;
+}
+
+using OpenFolders = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, OpenFolders& open) {
+    run.StopSeen = false;
+    if (folder.empty() || folder.back() != platform::kPathSeparator) folder.push_back(platform::kPathSeparator);
+    platform::FolderReader reader;
+    if (!reader.open(folder)) {
+        AddLogEntry(run, "ERROR: Unable to open directory: " + folder, LOG_ERROR);
+        return;
+    }
+    std::pair<std::uint64_t, std::uint64_t> self{0, 0};
+    reader.identity(self.first, self.second);
+    open.push_back(self);
+    const auto sharedFolder = std::make_shared<const std::string>(folder);
+    const bool follow = links == LinkPolicy::Follow;
+
+    std::string name;
+    platform::FileStatus st;
+    bool known = false;
+    while (reader.next(name, st, follow, known)) {
+        if (StopRequested(run)) {
+            run.StopSeen = true;
+            break;
+        }
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + name;
+        if (!known) {
+            AddLogEntry(run, "WARNING: Unable to open file: " + path, LOG_WARNING);
+            continue;
+        }
+        if (st.kind == EntryKind::Folder) {
+            if (!IsIncluded(name, folder, location)) continue;
+            bool loops = false;
+            for (const auto& id : open) loops = loops || (id.first == st.device && id.second == st.inode);
+            if (loops) {
+                AddLogEntry(run, "WARNING: Skipped a folder that leads back into its own path: " + path, LOG_WARNING);
+                continue;
+            }
+            location.Entries.push_back(makeEntry(name, sharedFolder, st, true));
+            walk(run, path, location, links, open);
+        } else if (st.kind == EntryKind::Special && follow) {
+            // A FIFO, socket or device would block the copy or make no sense in a backup.
+            AddLogEntry(run, "WARNING: Skipped a file that is not a regular file: " + path, LOG_WARNING);
+        } else {
+            // Regular files; in a target tree also links and special files, as leaves; in a
+            // source tree a dangling link, whose copy then reports that it cannot be opened.
+            if (!IsIncluded(name, folder, location)) continue;
+            location.Entries.push_back(makeEntry(name, sharedFolder, st, false));
+            ++run.FilesSeen;
+        }
+        if (run.StopSeen) break;
+    }
+    open.pop_back();
+}
+
+}  // namespace
+
+void WalkFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links) {
+    OpenFolders open;
+    walk(run, std::move(folder), location, links, open);
+}
+
+bool ReadEntryInfo(const std::string& path, FileFolder_t& entry) {
+    platform::FileStatus st;
+    if (!platform::statusOf(path, st, true)) return false;
+    const std::size_t last = path.rfind(platform::kPathSeparator);
+    const std::string name = last == std::string::npos ? path : path.substr(last + 1);
+    const auto folder = std::make_shared<const std::string>(last == std::string::npos ? "" : path.substr(0, last + 1));
+    entry = makeEntry(name, folder, st, st.kind == EntryKind::Folder);
+    return true;
+}
+
+void ClearEntries(LOCATION_t& location) {
+    std::vector<FileFolder_t>().swap(location.Entries);
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#include "engine/controller.h"
+
+#include <system_error>
+
+#include "engine/model.h"
+#include "engine/run_job.h"
+#include "scheduler/advance.h"
+
+namespace engine {
+
+Controller::Controller(std::chrono::milliseconds period) : period_(period) {}
+
+Controller::~Controller() { Stop(); }
+
+void Controller::Attach(Model& model) { model_ = &model; }
+
+void Controller::StartScheduler() {
+    std::lock_guard<std::mutex> g(wakeMutex_);
+    if (scheduler_.joinable() || !model_) return;
+    stopping_ = false;
+    scheduler_ = std::thread([this] { SchedulerLoop(); });
+}
+
+void Controller::SchedulerLoop() {
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    while (!stopping_) {
+        lock.unlock();
+        RunCycle();
+        lock.lock();
+        wake_.wait_for(lock, period_, [this] { return stopping_; });
+    }
+}
+
+void Controller::RunCycle() {
+    if (!model_) return;
+    ReapWorkers(false);
+    const std::int64_t now = model_->Utility().now();
+    std::lock_guard<std::recursive_mutex> g(model_->Lock());
+    model_->CollectDueJobs(now, DueJobs);
+    for (JOB_t* job : DueJobs) StartJob(*job);
+}
+
+void Controller::StartJob(JOB_t& job) {
+    model_->SetJobState(job, STARTING);
+    if (job.RECURRENCE_PATTERN != 0 || job.RunNowRequested == 1)
+        scheduler::AdvanceNextRun(job, model_->Store());
+    else
+        model_->DisableJob(job);  // a one-time job that fell due does not start again by itself
+    job.RunNowRequested = 0;
+
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    try {
+        Model* model = model_;
+        RunProgress* progress = progress_;
+        std::lock_guard<std::mutex> g(workersMutex_);
+        w->thread = std::thread([model, progress, &job, w] {
+            RunJob(*model, job, progress);
+            w->done = true;
+        });
+        workers_.push_back(std::move(worker));
+    } catch (const std::system_error&) {
+        // No thread could be had: the job must not stay STARTING for ever.
+        model_->SetJobState(job, IDLE);
+    }
+}
+
+void Controller::ReapWorkers(bool all) {
+    std::list<std::unique_ptr<Worker>> finished;
+    {
+        std::lock_guard<std::mutex> g(workersMutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (all || (*it)->done) {
+                finished.push_back(std::move(*it));
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& w : finished)
+        if (w->thread.joinable()) w->thread.join();
+}
+
+std::size_t Controller::ActiveWorkers() {
+    std::lock_guard<std::mutex> g(workersMutex_);
+    std::size_t active = 0;
+    for (auto& w : workers_) active += w->done ? 0 : 1;
+    return active;
+}
+
+void Controller::WaitForWorkers() { ReapWorkers(true); }
+
+void Controller::Stop() {
+    {
+        std::lock_guard<std::mutex> g(wakeMutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (scheduler_.joinable()) scheduler_.join();
+    if (model_) {
+        std::lock_guard<std::recursive_mutex> g(model_->Lock());
+        for (std::size_t i = 0; JOB_t* job = model_->JobAt(i); ++i)
+            if (job->State != IDLE && job->State != EDITING) model_->SetJobState(*job, STOPPING);
+    }
+    ReapWorkers(true);
+}
+
+}  // namespace engine

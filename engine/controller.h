@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "store/records.h"
+
+namespace engine {
+
+class Model;
+class RunProgress;
+
+// Starts jobs when they fall due or are asked to run, each on a worker thread of its own. A
+// scheduler thread looks for due jobs once per period. Stopping is cooperative: a job is told
+// to stop through its state, and Stop waits for every thread before the model may go.
+class Controller {
+public:
+    explicit Controller(std::chrono::milliseconds period = std::chrono::milliseconds(5000));
+    // Stops the scheduler and every run, and waits for their threads.
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    void Attach(Model& model);
+    void SetProgress(RunProgress* progress) { progress_ = progress; }
+    void StartScheduler();
+    // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
+    // Each stopped run still writes its log.
+    void Stop();
+
+    // One scheduler cycle: starts every job due at the current time.
+    void RunCycle();
+    // Moves a due job into STARTING, advances or closes its schedule and starts its worker.
+    // The caller holds the model's lock.
+    void StartJob(JOB_t& job);
+    // Number of worker threads not yet finished.
+    std::size_t ActiveWorkers();
+    // Waits until no worker thread is left.
+    void WaitForWorkers();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void SchedulerLoop();
+    void ReapWorkers(bool all);
+
+    Model* model_ = nullptr;
+    RunProgress* progress_ = nullptr;
+    const std::chrono::milliseconds period_;
+    std::vector<JOB_t*> DueJobs;
+
+    std::thread scheduler_;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+
+    std::mutex workersMutex_;
+    std::list<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace engine

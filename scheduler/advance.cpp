@@ -1,0 +1,54 @@
+#include "scheduler/advance.h"
+
+#include "scheduler/recurrence.h"
+#include "scheduler/time_functions.h"
+#include "utility/qutility.h"
+
+namespace scheduler {
+
+void AdvanceNextRun(JOB_t& job, QSQL& store) {
+    static const utility::QUTILITY u;
+    const TimeFunctions tf;
+    const std::int64_t now = u.now();
+    const std::int64_t start = job.TIME_SCHEDULED;
+
+    // Catch-up: a job that was overdue at load time runs once with its schedule reset to the
+    // start; its next start computes and stores the proper next run.
+    if (now > job.TIME_SCHEDULED_NEXT && job.Overdue) {
+        job.TIME_SCHEDULED_NEXT = job.TIME_SCHEDULED;
+        job.Overdue = false;
+        return;
+    }
+    if (job.RECURRENCE_PATTERN == 0) {
+        job.TIME_SCHEDULED_NEXT = start;
+        return;
+    }
+    const std::string& block = job.RECURRENCE_BLOCK;
+    if (!RecurrenceBlockUsable(block)) {
+        store.StoreDisabled(job, true);
+        return;
+    }
+    const auto number = [&](std::size_t i) { return u.textToInt64(u.getFields(block, ",", i)); };
+    const auto small = [&](std::size_t i) { return static_cast<int>(number(i)); };
+    const bool second = number(5) == 1;
+    std::int64_t next = 0;
+    switch (number(4)) {
+        case 1: next = tf.NextDaily(start, number(6)); break;
+        case 2: {
+            std::array<bool, 7> days{};
+            for (std::size_t i = 0; i < 7; ++i) days[i] = u.textToBool(u.getFields(block, ",", 7 + i));
+            next = tf.NextWeekly(start, number(6), days);
+            break;
+        }
+        case 3:
+            next = second ? tf.NextMonthlyNth(start, small(8), small(6), small(7)) : tf.NextMonthlyDay(start, small(7), small(6));
+            break;
+        case 4:
+            next = second ? tf.NextYearlyNth(start, small(6), small(7), small(8)) : tf.NextYearlyDay(start, small(6), small(7));
+            break;
+        default: break;
+    }
+    if (next != job.TIME_SCHEDULED_NEXT) store.StoreNextRun(job, next);
+}
+
+}  // namespace scheduler

@@ -1,0 +1,64 @@
+#include "scheduler/recurrence.h"
+#include "utility/qutility.h"
+
+namespace scheduler {
+
+namespace {
+
+ScheduleCheck fail(const std::string& page, const std::string& message, const std::string& flash = "",
+                   const std::string& focus = "") {
+    ScheduleCheck check;
+    check.ok = false;
+    check.page = page;
+    check.message = message;
+    check.flashControl = flash;
+    check.focusControl = focus;
+    return check;
+}
+
+}  // namespace
+
+ScheduleCheck ValidateSchedule(ScheduleForm& f) {
+    static const utility::QUTILITY u;
+    if (u.trimText(f.jobName).empty()) return fail("General", "JOB name must not be blank.", "eb_JOBName");
+    if (f.interval == 0) return {};
+    for (std::string* box : {&f.dailyDays, &f.weeklyWeeks, &f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2, &f.yearlyDay})
+        *box = u.trimText(*box);
+    const auto atLeastOne = [&](const std::string& text) { return u.isNumber(text) && u.textToInt64(text) >= 1; };
+
+    switch (f.interval) {
+        case 1:
+            if (!atLeastOne(f.dailyDays)) return fail("Schedule", "Not a vaild number.");
+            break;
+        case 2: {
+            if (!atLeastOne(f.weeklyWeeks)) return fail("Schedule", " is not a vaild number");
+            bool any = false;
+            for (bool day : f.weekDays) any = any || day;
+            if (!any)
+                return fail("Schedule", "You must check at least one day for a weekly ocurrence.", "", "cb_Weekly_Sunday");
+            break;
+        }
+        case 3: {
+            for (const std::string* box : {&f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2})
+                if (!u.isNumber(*box)) return fail("Schedule", "Invalid Data for Monthly Ocurrence");
+            for (const std::string* box : {&f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2})
+                if (u.textToInt64(*box) < 1) return fail("Schedule", "Please enter a number greater than 0.");
+            const long long day = u.textToInt64(f.monthlyDay);
+            if (day > 31)
+                return fail("Schedule", "Please enter a day at least 1 or at most 31.", "", "eb_Monthly_MonthDay");
+            ScheduleCheck check;
+            check.shortMonthWarning = day > 28;
+            return check;
+        }
+        case 4: {
+            const long long day = u.textToInt64(f.yearlyDay);
+            if (!u.isNumber(f.yearlyDay) || day < 1 || day > 31)
+                return fail("Schedule", "Please enter a day at least 1 or at most 31.", "", "eb_Yearly_MonthDay");
+            break;
+        }
+        default: break;
+    }
+    return {};
+}
+
+}  // namespace scheduler

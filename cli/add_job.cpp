@@ -1,0 +1,200 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "cli/catalogue_lock.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "engine/model.h"
+#include "scheduler/recurrence.h"
+
+namespace cli {
+
+namespace {
+
+const utility::QUTILITY& util() {
+    static const utility::QUTILITY u;
+    return u;
+}
+
+int indexIn(const std::vector<std::string>& names, const std::string& option, std::string text, int base = 0) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == text || (names[i].size() > 3 && names[i].substr(0, 3) == text)) return static_cast<int>(i);
+    if (util().isNumber(text)) {
+        const long long n = util().textToInt64(text) - base;
+        if (n >= 0 && n < static_cast<long long>(names.size())) return static_cast<int>(n);
+    }
+    std::string choices;
+    for (const auto& n : names) choices += (choices.empty() ? "" : ", ") + n;
+    throw Failure{kExitUsage, option + " takes one of: " + choices + " (not \"" + text + "\")"};
+}
+
+const std::vector<std::string> kOccurrences = {"first", "second", "third", "fourth", "last"};
+const std::vector<std::string> kDayKinds = {"day",     "weekday",   "weekend-day", "sunday",  "monday",
+                                            "tuesday", "wednesday", "thursday",    "friday", "saturday"};
+const std::vector<std::string> kMonths = {"january", "february", "march",     "april",   "may",      "june",
+                                          "july",    "august",   "september", "october", "november", "december"};
+const std::vector<std::string> kWeekDays = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+
+// Paths are stored absolute: a daemon started elsewhere must find the same folders.
+std::string absolute(const std::string& option, const std::string& text) {
+    const std::string trimmed = util().trimText(text);
+    if (trimmed.empty()) throw Failure{kExitUsage, option + " needs a folder"};
+    if (trimmed.front() == '/') return trimmed;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) throw Failure{kExitError, "cannot read the current folder"};
+    return std::string(cwd) + "/" + trimmed;
+}
+
+std::int64_t parseStart(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d%c", &y, &mo, &d, &h, &mi, &extra) != 5 || mo < 1 || mo > 12 ||
+        d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
+        throw Failure{kExitUsage, "--start takes 'YYYY-MM-DD HH:MM', not \"" + text + "\""};
+    return util().timeFromFields(std::to_string(y) + "," + std::to_string(mo) + "," + std::to_string(d) + "," +
+                                 std::to_string(h) + "," + std::to_string(mi));
+}
+
+}  // namespace
+
+int addJobCommand(Arguments& args, const CommonOptions& common) {
+    auto job = std::make_unique<JOB_t>();
+    job->SCRIPT_WAIT_TIME = 30;
+    scheduler::ScheduleForm form;
+    bool haveStart = false;
+    std::int64_t start = 0;
+    LOCATION_t* location = nullptr;
+    const auto needLocation = [&](const std::string& option) {
+        if (!location) throw Failure{kExitUsage, option + " belongs to a location: give --source first"};
+        return location;
+    };
+    const auto setInterval = [&](int interval, const std::string& option) {
+        if (form.interval != 0 && form.interval != interval)
+            throw Failure{kExitUsage, option + " cannot be combined with another schedule"};
+        form.interval = interval;
+    };
+
+    while (!args.done()) {
+        const std::string option = args.takeOption();
+        if (option == "--name") job->NAME = args.value(option);
+        else if (option == "--description") job->DESCRIPTION = args.value(option);
+        else if (option == "--source") {
+            auto l = std::make_unique<LOCATION_t>();
+            l->Job = job.get();
+            l->SOURCE = util().ensureTrailingSeparator(absolute(option, args.value(option)));
+            location = l.get();
+            job->Locations.push_back(std::move(l));
+        } else if (option == "--target") {
+            needLocation(option)->TARGET = util().ensureTrailingSeparator(absolute(option, args.value(option)));
+        } else if (option == "--structure") {
+            needLocation(option)->TARGET_STRUCTURE =
+                util().stripLeadingSeparators(util().ensureTrailingSeparator(util().trimText(args.value(option))));
+        } else if (option == "--remove-targets") {
+            needLocation(option)->REMOVE_TARGETS = true;
+        } else if (option == "--exclude") {
+            auto e = std::make_unique<EXCLUSION_t>();
+            LOCATION_t* owner = needLocation(option);
+            e->Location = owner;
+            e->VALUE = absolute(option, args.value(option));
+            owner->Exclusions.push_back(std::move(e));
+        } else if (option == "--before") {
+            job->SCRIPT_BEFORE = absolute(option, args.value(option));
+            job->SCRIPTING = true;
+        } else if (option == "--after") {
+            job->SCRIPT_AFTER = absolute(option, args.value(option));
+            job->SCRIPTING = true;
+        } else if (option == "--wait") {
+            job->SCRIPT_WAIT_TIME = static_cast<std::int32_t>(std::min<long long>(wholeNumber(option, args.value(option)), INT_MAX));
+        } else if (option == "--skip-after-on-error") job->SCRIPT_RUNON_ERROR = true;
+        else if (option == "--hidden") job->SCRIPT_RUN_HIDDEN = true;
+        else if (option == "--start") {
+            start = parseStart(args.value(option));
+            haveStart = true;
+        } else if (option == "--daily") {
+            setInterval(1, option);
+            form.dailyDays = args.value(option);
+        } else if (option == "--every-day") {
+            setInterval(1, option);
+            form.dailyEveryDay = true;
+        } else if (option == "--weekly") {
+            setInterval(2, option);
+            form.weeklyWeeks = args.value(option);
+        } else if (option == "--on") {
+            std::string days = args.value(option);
+            std::size_t pos = 0;
+            while (pos <= days.size()) {
+                const std::size_t comma = std::min(days.find(',', pos), days.size());
+                form.weekDays[static_cast<std::size_t>(indexIn(kWeekDays, option, days.substr(pos, comma - pos)))] = true;
+                pos = comma + 1;
+            }
+        } else if (option == "--monthly-day") {
+            setInterval(3, option);
+            form.monthlyByDay = true;
+            form.monthlyDay = args.value(option);
+        } else if (option == "--monthly-nth") {
+            setInterval(3, option);
+            form.monthlyByDay = false;
+            form.monthlyOccurrence = indexIn(kOccurrences, option, args.value(option));
+        } else if (option == "--months") {
+            const std::string months = args.value(option);
+            form.monthlyMonths = months;
+            form.monthlyMonths2 = months;
+        } else if (option == "--kind") {
+            const int kind = indexIn(kDayKinds, option, args.value(option));
+            form.monthlyDayKind = kind;
+            form.yearlyDayKind = kind;
+        } else if (option == "--yearly-day") {
+            setInterval(4, option);
+            form.yearlyByDay = true;
+            form.yearlyDay = args.value(option);
+        } else if (option == "--yearly-nth") {
+            setInterval(4, option);
+            form.yearlyByDay = false;
+            form.yearlyOccurrence = indexIn(kOccurrences, option, args.value(option));
+        } else if (option == "--month") {
+            const int month = indexIn(kMonths, option, args.value(option), 1);
+            form.yearlyMonth = month;
+            form.yearlyMonth2 = month;
+        } else {
+            throw Failure{kExitUsage, "unknown option for add-job: " + option};
+        }
+    }
+
+    if (job->Locations.empty()) throw Failure{kExitUsage, "a job needs at least one --source and --target"};
+    for (const auto& l : job->Locations)
+        if (l->TARGET.empty()) throw Failure{kExitUsage, "the location of " + l->SOURCE + " has no --target"};
+
+    form.jobName = job->NAME;
+    const scheduler::ScheduleCheck check = scheduler::ValidateSchedule(form);
+    if (!check.ok) throw Failure{kExitUsage, check.message};
+    if (check.shortMonthWarning && !common.quiet) std::fprintf(stderr, "%s\n", scheduler::kShortMonthWarning);
+    job->NAME = util().trimText(job->NAME);
+
+    // As the job editor: a job without a schedule starts tomorrow at 08:00 and runs only when
+    // started by hand.
+    if (!haveStart) start = util().timeFromFields("*,*,*,8,0") + 86400;
+    job->DISABLED = !haveStart && form.interval == 0;
+    job->RECURRENCE_PATTERN = form.interval;
+    job->RECURRENCE_BLOCK = scheduler::EncodeRecurrence(form, form.interval);
+    job->TIME_SCHEDULED = start;
+    job->TIME_SCHEDULED_NEXT = start;
+
+    platform::UserLock lock;
+    takeCatalogueLock(lock);
+    engine::Model model;
+    model.LoadJobs();
+    if (!model.Store().IsOpen())
+        throw Failure{kExitError, "cannot open the catalogue " + model.Store().DatabasePath};
+    JOB_t* added = model.AddJob(std::move(job));
+    if (!model.SaveJob(*added))
+        throw Failure{kExitError, "the catalogue refused the job: " + model.Store().LastError + " (" +
+                                      model.Store().DatabasePath + ")"};
+    std::printf("%lld\n", static_cast<long long>(added->AID));
+    return kExitClean;
+}
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+inline constexpr int kExitClean = 0;
+inline constexpr int kExitWarning = 1;
+inline constexpr int kExitError = 2;
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitInUse = 75;
+
+// A refusal to carry out a command; main prints the message and exits with the code.
+struct Failure {
+    int code;
+    std::string message;
+};
+
+}  // namespace cli

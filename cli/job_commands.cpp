@@ -1,0 +1,86 @@
+#include <cstdio>
+
+#include "cli/catalogue_lock.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "engine/model.h"
+#include "store/catalogue_path.h"
+
+namespace cli {
+
+void noMoreOptions(Arguments& args, const std::string& command) {
+    if (!args.done()) throw Failure{kExitUsage, "unexpected argument for " + command + ": " + args.peek()};
+}
+
+JOB_t& findJob(engine::Model& model, const std::string& key) {
+    static const utility::QUTILITY u;
+    const bool isId = u.isNumber(key);
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
+        if (isId && job->AID == u.textToInt64(key)) return *job;
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
+        if (job->NAME == key) return *job;
+    throw Failure{kExitUsage, "no job with the id or name \"" + key + "\""};
+}
+
+namespace {
+
+std::string oneArgument(Arguments& args, const std::string& command, const std::string& what) {
+    if (args.done()) throw Failure{kExitUsage, command + " needs " + what};
+    std::string value = args.take();
+    noMoreOptions(args, command);
+    return value;
+}
+
+}  // namespace
+
+int jobsCommand(Arguments& args, const CommonOptions&) {
+    noMoreOptions(args, "jobs");
+    engine::Model model;
+    model.LoadJobs();
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
+        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(job->AID), job->NAME.c_str(),
+                    model.StateName(job).c_str(), model.NextRunText(*job).c_str());
+    return kExitClean;
+}
+
+int deleteJobCommand(Arguments& args, const CommonOptions& common) {
+    const std::string key = oneArgument(args, "delete-job", "a job id or name");
+    platform::UserLock lock;
+    takeCatalogueLock(lock);
+    engine::Model model;
+    model.LoadJobs();
+    JOB_t& job = findJob(model, key);
+    const std::string name = job.NAME;
+    if (!model.DeleteJob(&job))
+        throw Failure{kExitError, "the catalogue refused to delete \"" + name + "\": " + model.Store().LastError};
+    if (!common.quiet) std::printf("Deleted job \"%s\"; its log files stay in %s\n", name.c_str(), store::runLogFolder().c_str());
+    return kExitClean;
+}
+
+int logsCommand(Arguments& args, const CommonOptions&) {
+    const std::string key = oneArgument(args, "logs", "a job id or name");
+    engine::Model model;
+    model.LoadJobs();
+    JOB_t& job = findJob(model, key);
+    for (const auto& log : job.Logs)
+        std::printf("%lld\t%s\t%d\n", static_cast<long long>(log->DATE),
+                    model.Utility().formatTime(log->DATE, utility::kListTimeFormat).c_str(), log->STATUS_LEVEL);
+    return kExitClean;
+}
+
+int showLogCommand(Arguments& args, const CommonOptions&) {
+    const std::string id = oneArgument(args, "show-log", "a log id");
+    static const utility::QUTILITY u;
+    // Only digits: the id names a file inside the log folder and nothing else.
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+        throw Failure{kExitUsage, "a log id is a number, not \"" + id + "\""};
+    engine::Model model;
+    LOG_t log;
+    log.DATE = u.textToInt64(id);
+    std::string text;
+    if (!model.ReadRunLog(log, text)) throw Failure{kExitUsage, "no run log " + model.RunLogPath(log)};
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitClean;
+}
+
+}  // namespace cli

@@ -1,0 +1,116 @@
+// strandkeep-cli: the headless front end. It drives the same model, passes and scheduler as
+// the windows, so what it stores and logs is what the application stores and logs.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: strandkeep-cli [--quiet] COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  jobs                 list the jobs: id, name, state, next run\n"
+    "  add-job              create a job (see add-job --help)\n"
+    "  delete-job JOB       delete a job (its log files stay)\n"
+    "  run JOB...           run jobs now, in the foreground, at the same time\n"
+    "  logs JOB             list a job's run logs, newest first: id, date, status level\n"
+    "  show-log ID          print a run log\n"
+    "  daemon               run the scheduler until SIGINT or SIGTERM\n"
+    "\n"
+    "JOB is a job id or its exact name. Exit status: 0 clean, 1 warnings, 2 errors,\n"
+    "64 bad usage, 75 the catalogue is in use by Strandkeep or a daemon.\n";
+
+const std::map<std::string, std::string> kCommandHelp = {
+    {"jobs", "Usage: strandkeep-cli jobs\nLists every job: id, name, state and next run, one per line, tab-separated.\n"},
+    {"add-job",
+     "Usage: strandkeep-cli add-job --name NAME [--description TEXT]\n"
+     "         --source DIR --target DIR [--structure REL] [--remove-targets] [--exclude PATH]...\n"
+     "         [--source DIR --target DIR ...]...\n"
+     "         [--start 'YYYY-MM-DD HH:MM'] [SCHEDULE]\n"
+     "         [--before FILE] [--after FILE] [--wait SECONDS] [--skip-after-on-error] [--hidden]\n"
+     "\n"
+     "Each --source starts a new location; the options after it belong to it.\n"
+     "SCHEDULE (without it, and without --start, the job runs only when started by hand):\n"
+     "  --daily N                    every N days\n"
+     "  --every-day                  every day\n"
+     "  --weekly N --on DAYS         every N weeks on DAYS (e.g. mon,fri)\n"
+     "  --monthly-day D --months M   day D of every M months\n"
+     "  --monthly-nth S --kind T --months M\n"
+     "                               the S-th T of every M months\n"
+     "  --yearly-day D --month MONTH every year on MONTH D\n"
+     "  --yearly-nth S --kind T --month MONTH\n"
+     "                               every year on the S-th T of MONTH\n"
+     "S: first, second, third, fourth, last. T: day, weekday, weekend-day, sunday ... saturday.\n"
+     "MONTH: 1 to 12 or a month name. --start alone makes a one-time job; the default start is\n"
+     "tomorrow at 08:00. Prints the new job's id.\n"},
+    {"delete-job", "Usage: strandkeep-cli delete-job JOB\nDeletes the job and its log rows; its run log files stay.\n"},
+    {"run", "Usage: strandkeep-cli [--quiet] run JOB...\nRuns the jobs now, each on its own thread, and waits for them.\n"
+            "The exit status is the worst status level of the runs.\n"},
+    {"logs", "Usage: strandkeep-cli logs JOB\nLists the job's run logs, newest first: id, date, status level.\n"},
+    {"show-log", "Usage: strandkeep-cli show-log ID\nPrints the run log with that id.\n"},
+    {"daemon", "Usage: strandkeep-cli daemon\nRuns the scheduler in the foreground until SIGINT or SIGTERM, then\n"
+               "stops the running jobs cleanly (their logs are written).\n"},
+};
+
+using Command = int (*)(cli::Arguments&, const cli::CommonOptions&);
+const std::map<std::string, Command> kCommands = {
+    {"jobs", cli::jobsCommand},     {"add-job", cli::addJobCommand}, {"delete-job", cli::deleteJobCommand},
+    {"run", cli::runCommand},       {"logs", cli::logsCommand},      {"show-log", cli::showLogCommand},
+    {"daemon", cli::daemonCommand},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    cli::CommonOptions common;
+    std::size_t i = 0;
+    for (; i < words.size() && words[i].rfind("-", 0) == 0; ++i) {
+        if (words[i] == "--help" || words[i] == "-h") {
+            std::fputs(kUsage, stdout);
+            return cli::kExitClean;
+        }
+        if (words[i] == "--quiet" || words[i] == "-q") {
+            common.quiet = true;
+            continue;
+        }
+        std::fprintf(stderr, "strandkeep-cli: unknown option %s\n%s", words[i].c_str(), kUsage);
+        return cli::kExitUsage;
+    }
+    if (i == words.size()) {
+        std::fputs(kUsage, stderr);
+        return cli::kExitUsage;
+    }
+    const std::string name = words[i];
+    const auto command = kCommands.find(name);
+    if (command == kCommands.end()) {
+        std::fprintf(stderr, "strandkeep-cli: unknown command %s\n%s", name.c_str(), kUsage);
+        return cli::kExitUsage;
+    }
+    std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
+    for (const auto& word : rest) {
+        if (word == "--help" || word == "-h") {
+            std::fputs(kCommandHelp.at(name).c_str(), stdout);
+            return cli::kExitClean;
+        }
+    }
+    std::vector<std::string> remaining;
+    for (auto& word : rest) {
+        if (word == "--quiet" || word == "-q") common.quiet = true;
+        else remaining.push_back(word);
+    }
+    try {
+        cli::Arguments args(remaining);
+        return command->second(args, common);
+    } catch (const cli::Failure& failure) {
+        std::fprintf(stderr, "strandkeep-cli: %s\n", failure.message.c_str());
+        if (failure.code == cli::kExitUsage) std::fprintf(stderr, "See: strandkeep-cli %s --help\n", name.c_str());
+        return failure.code;
+    }
+}

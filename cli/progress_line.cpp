@@ -1,0 +1,56 @@
+#include "cli/progress_line.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/model.h"
+
+namespace cli {
+
+ProgressLine::ProgressLine(engine::Model& model, bool enabled) : model_(model), enabled_(enabled && ::isatty(2)) {
+    if (enabled_) drawer_ = std::thread([this] {
+            while (!stop_) {
+                draw();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+}
+
+ProgressLine::~ProgressLine() { finish(); }
+
+void ProgressLine::counters(const JOB_t& job, std::uint64_t seen, std::uint64_t copied, std::uint64_t bytes) {
+    if (!enabled_) return;
+    std::lock_guard<std::mutex> g(mutex_);
+    job_ = &job;
+    seen_ = seen;
+    copied_ = copied;
+    bytes_ = bytes;
+}
+
+void ProgressLine::draw() {
+    std::string line;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!job_) return;
+        const utility::QUTILITY& u = model_.Utility();
+        line = "seen " + u.u64ToText(seen_) + ", copied " + u.u64ToText(copied_) + ", " + u.sizeText(bytes_) + " | " +
+               model_.GetStatusText(*job_, "");
+    }
+    winsize ws{};
+    const std::size_t width = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+    if (line.size() > width) line.resize(width);
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
+}
+
+void ProgressLine::finish() {
+    if (!enabled_ || stop_.exchange(true)) return;
+    if (drawer_.joinable()) drawer_.join();
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+}
+
+}  // namespace cli

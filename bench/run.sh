@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Whole-run benchmarks of strandkeep-cli against cp -a and rsync -a on generated trees.
+# Prints a table of medians over RUNS runs, the ratio to each peer measured in the same run,
+# and peak resident memory. Sizes can be scaled down for a quick look:
+#   bash bench/run.sh                      # the full set (about 1 GB and up to 1,000,000 files)
+#   FILES=20000 BIG=268435456 TOTAL=1000000000 SMALL=200000 GROWTH="20000 200000 1000000" bash bench/run.sh
+# Work happens under BENCH_DIR (default: a fresh folder in $TMPDIR or /tmp), removed at the end.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+RUNS=${RUNS:-5}
+FILES=${FILES:-20000}
+TOTAL=${TOTAL:-1000000000}
+BIG=${BIG:-268435456}
+SMALL=${SMALL:-200000}
+GROWTH=${GROWTH:-"20000 200000 1000000"}
+bash "$root/scripts/install-packages.sh" >&2
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRANDKEEP_TESTS=OFF >/dev/null
+cmake --build "$root/build-bench" -j2 >&2
+cli="$root/build-bench/cli/strandkeep-cli"
+maketree="$root/build-bench/bench/make-tree"
+work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/strandkeep-bench-XXXXXX")}
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/xdg"
+
+# time_of CMD...: prints "seconds peak_kib" of one run.
+time_of() {
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+  cat "$work/time.txt"
+}
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+row() { printf '%-44s %10s %10s %12s\n' "$@"; }
+
+# measure NAME PREPARE CMD...: RUNS timed runs, PREPARE run before each (untimed).
+measure() {
+  local name=$1 prepare=$2; shift 2
+  local times=() mems=()
+  for _ in $(seq "$RUNS"); do
+    eval "$prepare"
+    read -r t m < <(time_of "$@")
+    times+=("$t"); mems+=("$m")
+  done
+  local mt mm
+  mt=$(printf '%s\n' "${times[@]}" | median)
+  mm=$(printf '%s\n' "${mems[@]}" | median)
+  echo "$mt $mm" > "$work/result-$name"
+}
+result() { cat "$work/result-$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+job() {  # job NAME SOURCE TARGET [--remove-targets]
+  "$cli" --quiet add-job --name "$1" --source "$2" --target "$3" ${4:-} >/dev/null
+}
+
+row "benchmark" "median s" "peak MiB" "ratio"
+# 1. First copy.
+"$maketree" "$work/first" "$FILES" "$TOTAL" "$BIG" 1
+sync
+job first "$work/first" "$work/first-sk"
+measure sk-first 'rm -rf "$work/first-sk"' "$cli" --quiet run first
+measure cp-first 'rm -rf "$work/first-cp"' cp -a "$work/first" "$work/first-cp"
+measure rsync-first 'rm -rf "$work/first-rs"' rsync -a "$work/first/" "$work/first-rs/"
+read -r t m < <(result sk-first); read -r tc _ < <(result cp-first); read -r tr _ < <(result rsync-first)
+row "first copy, $FILES files: strandkeep" "$t" "$((m / 1024))" "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr")"
+row "first copy: cp -a" "$tc" "" ""
+row "first copy: rsync -a" "$tr" "" ""
+rm -rf "$work/first" "$work/first-sk" "$work/first-cp" "$work/first-rs"
+
+# 2. to 4. on a tree of small files.
+"$maketree" "$work/small" "$SMALL" "$((SMALL * 2000))" 0 2
+job small "$work/small" "$work/small-sk" --remove-targets
+"$cli" --quiet run small >/dev/null || true
+rsync -a "$work/small/" "$work/small-rs/"
+measure sk-nothing ':' "$cli" --quiet run small
+measure rs-nothing ':' rsync -a "$work/small/" "$work/small-rs/"
+read -r t m < <(result sk-nothing); read -r tr _ < <(result rs-nothing)
+row "nothing changed, $SMALL files: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+row "nothing changed: rsync -a" "$tr" "" ""
+
+touch_some() {  # changes 1% of the files
+  find "$work/small" -name '*.dat' | awk 'NR % 100 == 0' | while read -r f; do printf x >> "$f"; done
+}
+measure sk-onepct 'touch_some' "$cli" --quiet run small
+measure rs-onepct 'touch_some' rsync -a "$work/small/" "$work/small-rs/"
+read -r t m < <(result sk-onepct); read -r tr _ < <(result rs-onepct)
+row "1% changed: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+row "1% changed: rsync -a" "$tr" "" ""
+
+# 4. Mirror after 10% deleted: each run starts from a full target and a source missing 10%.
+restore_and_delete() {
+  rsync -a --delete "$work/small/" "$work/small-full/" 2>/dev/null || cp -a "$work/small" "$work/small-full"
+  rm -rf "$work/small-cut"; cp -a "$work/small" "$work/small-cut"
+  find "$work/small-cut" -name '*.dat' | awk 'NR % 10 == 0' | xargs rm -f
+  rm -rf "$work/cut-sk" "$work/cut-rs"
+  cp -a "$work/small-full" "$work/cut-sk"; cp -a "$work/small-full" "$work/cut-rs"
+}
+job cut "$work/small-cut" "$work/cut-sk" --remove-targets
+measure sk-mirror 'restore_and_delete' "$cli" --quiet run cut
+measure rs-mirror 'restore_and_delete' rsync -a --delete "$work/small-cut/" "$work/cut-rs/"
+read -r t m < <(result sk-mirror); read -r tr _ < <(result rs-mirror)
+row "mirror after 10% deleted: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+row "mirror after 10% deleted: rsync -a --delete" "$tr" "" ""
+rm -rf "$work/small" "$work/small-sk" "$work/small-rs" "$work/small-full" "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
+
+# 5. Growth of a nothing-changed run.
+for n in $GROWTH; do
+  "$maketree" "$work/g$n" "$n" "$((n * 100))" 0 3
+  job "g$n" "$work/g$n" "$work/g$n-sk"
+  "$cli" --quiet run "g$n" >/dev/null || true
+  measure "g$n" ':' "$cli" --quiet run "g$n"
+  read -r t m < <(result "g$n")
+  row "nothing changed, $n files" "$t" "$((m / 1024))" \
+      "$(awk -v t="$t" -v n="$n" 'BEGIN { printf "%.2f us/file", t * 1e6 / n }'), $(awk -v m="$m" -v n="$n" 'BEGIN { printf "%.0f B/file", m * 1024 / n }')"
+  rm -rf "$work/g$n" "$work/g$n-sk"
+done
+
+echo
+"$root/build-bench/bench/strandkeep-bench" --benchmark_min_time=0.2

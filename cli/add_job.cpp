@@ -14,17 +14,12 @@ namespace cli {
 
 namespace {
 
-const utility::QUTILITY& util() {
-    static const utility::QUTILITY u;
-    return u;
-}
-
 int indexIn(const std::vector<std::string>& names, const std::string& option, std::string text, int base = 0) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == text || (names[i].size() > 3 && names[i].substr(0, 3) == text)) return static_cast<int>(i);
-    if (util().isNumber(text)) {
-        const long long n = util().textToInt64(text) - base;
+    if (utility::sharedUtility().isNumber(text)) {
+        const long long n = utility::sharedUtility().textToInt64(text) - base;
         if (n >= 0 && n < static_cast<long long>(names.size())) return static_cast<int>(n);
     }
     std::string choices;
@@ -41,7 +36,7 @@ const std::vector<std::string> kWeekDays = {"sunday", "monday", "tuesday", "wedn
 
 // Paths are stored absolute: a daemon started elsewhere must find the same folders.
 std::string absolute(const std::string& option, const std::string& text) {
-    const std::string trimmed = util().trimText(text);
+    const std::string trimmed = utility::sharedUtility().trimText(text);
     if (trimmed.empty()) throw Failure{kExitUsage, option + " needs a folder"};
     if (trimmed.front() == '/') return trimmed;
     char cwd[PATH_MAX];
@@ -55,7 +50,7 @@ std::int64_t parseStart(const std::string& text) {
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d%c", &y, &mo, &d, &h, &mi, &extra) != 5 || mo < 1 || mo > 12 ||
         d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
         throw Failure{kExitUsage, "--start takes 'YYYY-MM-DD HH:MM', not \"" + text + "\""};
-    return util().timeFromFields(std::to_string(y) + "," + std::to_string(mo) + "," + std::to_string(d) + "," +
+    return utility::sharedUtility().timeFromFields(std::to_string(y) + "," + std::to_string(mo) + "," + std::to_string(d) + "," +
                                  std::to_string(h) + "," + std::to_string(mi));
 }
 
@@ -85,14 +80,14 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
         else if (option == "--source") {
             auto l = std::make_unique<LOCATION_t>();
             l->Job = job.get();
-            l->SOURCE = util().ensureTrailingSeparator(absolute(option, args.value(option)));
+            l->SOURCE = utility::sharedUtility().ensureTrailingSeparator(absolute(option, args.value(option)));
             location = l.get();
             job->Locations.push_back(std::move(l));
         } else if (option == "--target") {
-            needLocation(option)->TARGET = util().ensureTrailingSeparator(absolute(option, args.value(option)));
+            needLocation(option)->TARGET = utility::sharedUtility().ensureTrailingSeparator(absolute(option, args.value(option)));
         } else if (option == "--structure") {
             needLocation(option)->TARGET_STRUCTURE =
-                util().stripLeadingSeparators(util().ensureTrailingSeparator(util().trimText(args.value(option))));
+                utility::sharedUtility().stripLeadingSeparators(utility::sharedUtility().ensureTrailingSeparator(utility::sharedUtility().trimText(args.value(option))));
         } else if (option == "--remove-targets") {
             needLocation(option)->REMOVE_TARGETS = true;
         } else if (option == "--exclude") {
@@ -172,11 +167,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     const scheduler::ScheduleCheck check = scheduler::ValidateSchedule(form);
     if (!check.ok) throw Failure{kExitUsage, check.message};
     if (check.shortMonthWarning && !common.quiet) std::fprintf(stderr, "%s\n", scheduler::kShortMonthWarning);
-    job->NAME = util().trimText(job->NAME);
+    job->NAME = utility::sharedUtility().trimText(job->NAME);
 
     // As the job editor: a job without a schedule starts tomorrow at 08:00 and runs only when
     // started by hand.
-    if (!haveStart) start = util().timeFromFields("*,*,*,8,0") + 86400;
+    if (!haveStart) start = utility::sharedUtility().timeFromFields("*,*,*,8,0") + 86400;
     job->DISABLED = !haveStart && form.interval == 0;
     job->RECURRENCE_PATTERN = form.interval;
     job->RECURRENCE_BLOCK = scheduler::EncodeRecurrence(form, form.interval);

@@ -27,7 +27,7 @@ std::string Arguments::value(const std::string& option) {
 }
 
 long long wholeNumber(const std::string& option, const std::string& text) {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     if (!u.isNumber(text) || u.textToInt64(text) < 0)
         throw Failure{kExitUsage, option + " takes a whole number, not \"" + text + "\""};
     return u.textToInt64(text);

@@ -13,7 +13,7 @@ void noMoreOptions(Arguments& args, const std::string& command) {
 }
 
 JOB_t& findJob(engine::Model& model, const std::string& key) {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     const bool isId = u.isNumber(key);
     for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
         if (isId && job->AID == u.textToInt64(key)) return *job;
@@ -70,7 +70,7 @@ int logsCommand(Arguments& args, const CommonOptions&) {
 
 int showLogCommand(Arguments& args, const CommonOptions&) {
     const std::string id = oneArgument(args, "show-log", "a log id");
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     // Only digits: the id names a file inside the log folder and nothing else.
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
         throw Failure{kExitUsage, "a log id is a number, not \"" + id + "\""};

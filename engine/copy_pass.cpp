@@ -8,20 +8,11 @@
 
 namespace engine {
 
-namespace {
-
-const utility::QUTILITY& util() {
-    static const utility::QUTILITY u;
-    return u;
-}
-
-}  // namespace
-
 std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry) {
     // Drive-letter colons are not removed here: ":" is an ordinary character of a file name,
     // and removing it would map two names to one.
-    const std::string path = util().stripLeadingSeparators(entry.FullPath());
-    const std::string source = util().stripLeadingSeparators(location.SOURCE);
+    const std::string path = utility::sharedUtility().stripLeadingSeparators(entry.FullPath());
+    const std::string source = utility::sharedUtility().stripLeadingSeparators(location.SOURCE);
     std::string relative = path;
     if (path.compare(0, source.size(), source) == 0) relative = path.substr(source.size());
     std::string target = location.TARGET;
@@ -100,20 +91,17 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     for (const FileFolder_t& entry : location.Entries) {
-        if (StopRequested(run)) {
-            run.StopSeen = true;
-            return;
-        }
+        if (StopBeforeNextEntry(run)) return;
         const std::string sourcePath = entry.FullPath();
         const std::string targetPath = TargetPathFor(location, entry);
         if (entry.IsFolder) {
             model.SetStatusText(job, "Check folder: " + sourcePath);
-            util().createFolderPath(targetPath, false);
+            utility::sharedUtility().createFolderPath(targetPath, false);
         } else {
             FileFolder_t target;
             if (!ReadEntryInfo(targetPath, target)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
-                util().createFolderPath(targetPath, true);
+                utility::sharedUtility().createFolderPath(targetPath, true);
                 CopyOneFile(run, sourcePath, targetPath);
             } else {
                 model.SetStatusText(job, "Check file: " + sourcePath);

@@ -19,7 +19,7 @@ void Model::BuildExclusionKeys(LOCATION_t& location) {
 
 bool IsPathIncluded(const std::string& path, const LOCATION_t& location) {
     if (location.ExclusionKeys.empty()) return true;
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     std::string key = path;
     u.toUpper(key);
     key.push_back('|');

@@ -24,6 +24,12 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
 
 bool StopRequested(JobRun& run) { return run.Owner->GetJobState(run.Job) == STOPPING; }
 
+bool StopBeforeNextEntry(JobRun& run) {
+    if (!StopRequested(run)) return false;
+    run.StopSeen = true;
+    return true;
+}
+
 void ReportProgress(JobRun& run) {
     if (run.Progress) run.Progress->counters(*run.Job, run.FilesSeen, run.FilesCopied, run.BytesCopied);
 }

@@ -33,6 +33,9 @@ void AddLogEntry(JobRun& run, const std::string& text, int level);
 
 // Asks the model whether the run's job has been told to stop.
 bool StopRequested(JobRun& run);
+// The check every pass makes before its next entry: true (and StopSeen set) when the job has
+// been told to stop.
+bool StopBeforeNextEntry(JobRun& run);
 void ReportProgress(JobRun& run);
 
 }  // namespace engine

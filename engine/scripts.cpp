@@ -5,7 +5,7 @@
 namespace engine {
 
 void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
-    static const utility::QUTILITY util;
+    const utility::QUTILITY& util = utility::sharedUtility();
     const bool showWindow = !job.SCRIPT_RUN_HIDDEN;
     if (phase == ScriptPhase::Before) {
         if (!job.SCRIPTING || job.SCRIPT_BEFORE.empty()) return;

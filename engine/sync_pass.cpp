@@ -10,11 +10,6 @@ namespace engine {
 
 namespace {
 
-const utility::QUTILITY& util() {
-    static const utility::QUTILITY u;
-    return u;
-}
-
 enum class Listing { Unreadable, Empty, HasItems };
 
 Listing listFolder(const std::string& folder) {
@@ -70,19 +65,16 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     for (const FileFolder_t& entry : location.Entries) {
-        if (StopRequested(run)) {
-            run.StopSeen = true;
-            return;
-        }
+        if (StopBeforeNextEntry(run)) return;
         const std::string targetPath = entry.FullPath();
         const std::string sourcePath = SourcePathFor(location, entry);
         if (entry.IsFolder) {
             model.SetStatusText(job, "Sync folder: " + sourcePath);
-            if (!util().directoryExists(sourcePath) && util().removeFolder(targetPath, true))
+            if (!utility::sharedUtility().directoryExists(sourcePath) && utility::sharedUtility().removeFolder(targetPath, true))
                 AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
         } else {
             model.SetStatusText(job, "Sync file: " + sourcePath);
-            if (!util().pathExists(sourcePath) && platform::removeFile(targetPath))
+            if (!utility::sharedUtility().pathExists(sourcePath) && platform::removeFile(targetPath))
                 AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
         }
     }

@@ -16,11 +16,6 @@ namespace {
 
 using platform::EntryKind;
 
-const utility::QUTILITY& util() {
-    static const utility::QUTILITY u;
-    return u;
-}
-
 FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std::string>& folder,
                        const platform::FileStatus& st, bool isFolder) {
     FileFolder_t entry;
@@ -30,7 +25,7 @@ FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std:
     entry.LastWriteTime = st.lastWriteTime;
     entry.CreationTime = st.creationTime;
     if (!isFolder) {
-        entry.Extension = util().toUpperCopy(util().fileExtension(name));
+        entry.Extension = utility::sharedUtility().toUpperCopy(utility::sharedUtility().fileExtension(name));
         entry.Size = st.size;
         entry.LastAccessTime = st.lastAccessTime;
     }
@@ -57,10 +52,7 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
     platform::FileStatus st;
     bool known = false;
     while (reader.next(name, st, follow, known)) {
-        if (StopRequested(run)) {
-            run.StopSeen = true;
-            break;
-        }
+        if (StopBeforeNextEntry(run)) break;
         if (name == "." || name == "..") continue;
         const std::string path = folder + name;
         if (!known) {

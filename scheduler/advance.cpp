@@ -7,7 +7,7 @@
 namespace scheduler {
 
 void AdvanceNextRun(JOB_t& job, QSQL& store) {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     const TimeFunctions tf;
     const std::int64_t now = u.now();
     const std::int64_t start = job.TIME_SCHEDULED;

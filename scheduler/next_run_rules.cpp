@@ -6,7 +6,7 @@ namespace scheduler {
 namespace {
 
 std::int64_t currentIfZero(std::int64_t now) {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     return now != 0 ? now : u.now();
 }
 

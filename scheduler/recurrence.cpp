@@ -4,15 +4,6 @@
 
 namespace scheduler {
 
-namespace {
-
-const utility::QUTILITY& util() {
-    static const utility::QUTILITY u;
-    return u;
-}
-
-}  // namespace
-
 std::string EncodeRecurrence(const ScheduleForm& f, int pattern) {
     if (pattern == 0) return "0";
     std::string block = "1,0,0,";
@@ -41,9 +32,9 @@ std::string EncodeRecurrence(const ScheduleForm& f, int pattern) {
 }
 
 void DecodeRecurrence(const std::string& block, ScheduleForm& f) {
-    const auto field = [&](std::size_t i) { return util().getFields(block, ",", i); };
-    const auto number = [&](std::size_t i) { return static_cast<int>(util().textToInt64(field(i))); };
-    if (!util().textToBool(field(1)) || block == "0") {
+    const auto field = [&](std::size_t i) { return utility::sharedUtility().getFields(block, ",", i); };
+    const auto number = [&](std::size_t i) { return static_cast<int>(utility::sharedUtility().textToInt64(field(i))); };
+    if (!utility::sharedUtility().textToBool(field(1)) || block == "0") {
         f.interval = 0;
         return;
     }
@@ -57,7 +48,7 @@ void DecodeRecurrence(const std::string& block, ScheduleForm& f) {
             break;
         case 2:
             f.weeklyWeeks = field(6);
-            for (std::size_t i = 0; i < 7; ++i) f.weekDays[i] = util().textToBool(field(7 + i));
+            for (std::size_t i = 0; i < 7; ++i) f.weekDays[i] = utility::sharedUtility().textToBool(field(7 + i));
             break;
         case 3:
             f.monthlyByDay = option == 0;
@@ -86,7 +77,7 @@ void DecodeRecurrence(const std::string& block, ScheduleForm& f) {
 }
 
 bool RecurrenceBlockUsable(const std::string& block) {
-    const auto& u = util();
+    const auto& u = utility::sharedUtility();
     const auto field = [&](std::size_t i) { return u.getFields(block, ",", i); };
     const auto inRange = [&](std::size_t i, long long low, long long high) {
         const std::string text = field(i);

@@ -19,7 +19,7 @@ ScheduleCheck fail(const std::string& page, const std::string& message, const st
 }  // namespace
 
 ScheduleCheck ValidateSchedule(ScheduleForm& f) {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     if (u.trimText(f.jobName).empty()) return fail("General", "JOB name must not be blank.", "eb_JOBName");
     if (f.interval == 0) return {};
     for (std::string* box : {&f.dailyDays, &f.weeklyWeeks, &f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2, &f.yearlyDay})

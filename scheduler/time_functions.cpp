@@ -24,7 +24,7 @@ bool TimeFunctions::IsKind(std::int64_t t, int kind) {
 }
 
 std::int64_t TimeFunctions::ComposeTime(int year, int month, int day, int hour, int minute) const {
-    static const utility::QUTILITY u;
+    const utility::QUTILITY& u = utility::sharedUtility();
     const std::time_t current = static_cast<std::time_t>(u.now());
     std::tm f{};
     ::localtime_r(&current, &f);

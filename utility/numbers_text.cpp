@@ -9,6 +9,11 @@ namespace utility {
 
 QUTILITY::QUTILITY() = default;
 
+const QUTILITY& sharedUtility() {
+    static const QUTILITY instance;
+    return instance;
+}
+
 std::string QUTILITY::u64ToText(std::uint64_t value) const {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%" PRIu64, value);

@@ -96,6 +96,10 @@ public:
     std::int64_t timeFromFields(const std::string& text) const;
 };
 
+// A shared instance for code that holds no QUTILITY of its own. Every operation is const and
+// keeps no state, so the instance may be used from any thread.
+const QUTILITY& sharedUtility();
+
 // The date and time format of lists and run logs.
 inline constexpr const char* kListTimeFormat = "%a %m/%d/%Y %I:%M %p";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
@@ -50,8 +51,15 @@ std::int64_t parseStart(const std::string& text) {
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d%c", &y, &mo, &d, &h, &mi, &extra) != 5 || mo < 1 || mo > 12 ||
         d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59)
         throw Failure{kExitUsage, "--start takes 'YYYY-MM-DD HH:MM', not \"" + text + "\""};
-    return utility::sharedUtility().timeFromFields(std::to_string(y) + "," + std::to_string(mo) + "," + std::to_string(d) + "," +
-                                 std::to_string(h) + "," + std::to_string(mi));
+    // Daylight saving is decided for the date itself, as the job editor's date picker does.
+    std::tm fields{};
+    fields.tm_year = y - 1900;
+    fields.tm_mon = mo - 1;
+    fields.tm_mday = d;
+    fields.tm_hour = h;
+    fields.tm_min = mi;
+    fields.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&fields));
 }
 
 }  // namespace
@@ -171,7 +179,10 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
 
     // As the job editor: a job without a schedule starts tomorrow at 08:00 and runs only when
     // started by hand.
-    if (!haveStart) start = utility::sharedUtility().timeFromFields("*,*,*,8,0") + 86400;
+    if (!haveStart) {
+        const utility::QUTILITY& u = utility::sharedUtility();
+        start = u.timeFromCalendar(u.dateOf(u.now() + 86400), 8, 0);
+    }
     job->DISABLED = !haveStart && form.interval == 0;
     job->RECURRENCE_PATTERN = form.interval;
     job->RECURRENCE_BLOCK = scheduler::EncodeRecurrence(form, form.interval);

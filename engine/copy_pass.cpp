@@ -39,8 +39,9 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
         platform::removeFile(temporaryPath);  // an old temporary file of this target
         return;
     }
-    // Created private and given the source's permissions once complete, so a backup of a
-    // private file is never readable by others, not even for a moment.
+    // Created afresh and private, and given the source's permissions once complete, so a
+    // backup of a private file is never readable by others, not even for a moment.
+    platform::removeFile(temporaryPath);
     platform::FileHandle temporary;
     if (!temporary.createForWriting(temporaryPath, 0600)) {
         AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
@@ -59,7 +60,9 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
     if (length == copied.bytesRead && !copied.writeFailed) {
         std::int64_t seconds = 0, nanoseconds = 0;
         bool finished = source.lastWriteTime(seconds, nanoseconds) && temporary.setLastWriteTime(seconds, nanoseconds);
-        finished = temporary.setPermissions(source.permissions() & 07777) && finished;
+        // Read, write and execute bits only: a run as root must never turn a user's file into
+        // a set-user-ID program owned by root.
+        finished = temporary.setPermissions(source.permissions() & 0777) && finished;
         source.close();
         temporary.close();
         if (!finished) {

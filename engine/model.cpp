@@ -10,18 +10,11 @@ Model::Model() = default;
 
 Model::~Model() = default;
 
-void Model::SetWindow(JobNotifySink* window) {
-    Guard g(lock_);
-    window_ = window;
-}
+void Model::SetWindow(JobNotifySink* window) { window_.store(window); }
 
+// Posting never waits for the lock: a worker that posts must not queue behind the front end.
 void Model::Post(int code) {
-    JobNotifySink* window = nullptr;
-    {
-        Guard g(lock_);
-        window = window_;
-    }
-    if (window) window->post(code);
+    if (JobNotifySink* window = window_.load()) window->post(code);
 }
 
 void Model::LoadJobs() {

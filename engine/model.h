@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -83,7 +84,7 @@ private:
     std::recursive_mutex lock_;
     utility::QUTILITY utility_;
     QSQL store_;
-    JobNotifySink* window_ = nullptr;
+    std::atomic<JobNotifySink*> window_{nullptr};
     JobList jobs_;
 };
 

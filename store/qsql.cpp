@@ -40,6 +40,10 @@ void QSQL::OpenCatalogue(JobList& list) { OpenCatalogueAt(store::cataloguePath()
 
 void QSQL::OpenCatalogueAt(const std::string& path, JobList& list) {
     DatabasePath = path;
+    if (Connection) {
+        sqlite3_close_v2(Connection);
+        Connection = nullptr;
+    }
     Utility.createFolderPath(DatabasePath, true);
     const bool existed = Utility.pathExists(DatabasePath);
     LastResult = sqlite3_open_v2(DatabasePath.c_str(), &Connection,

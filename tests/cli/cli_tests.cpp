@@ -91,8 +91,9 @@ TEST_F(CliTest, AddRunAndReadBackAJob) {
 }
 
 TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
+    setTimeZone("Europe/Berlin");  // a summer start given in winter keeps its hour
     EXPECT_EQ(cli({"add-job", "--name", "W", "--source", "src", "--target", "d", "--weekly", "2", "--on", "mon,fri",
-                   "--start", "2030-01-07 09:30"})
+                   "--start", "2030-07-01 09:30"})
                   .code,
               0);
     EXPECT_EQ(cli({"add-job", "--name", "Y", "--source", "src", "--target", "d", "--yearly-nth", "first", "--kind",
@@ -100,7 +101,7 @@ TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
                   .code,
               0);
     const std::string jobs = cli({"jobs"}).out;
-    EXPECT_NE(jobs.find("1\tW\tIDLE\tMon 01/07/2030 09:30 AM\n"), std::string::npos) << jobs;
+    EXPECT_NE(jobs.find("1\tW\tIDLE\tMon 07/01/2030 09:30 AM\n"), std::string::npos) << jobs;
     EXPECT_NE(jobs.find("2\tY\tIDLE\t"), std::string::npos);
 
     struct Refusal {
@@ -126,6 +127,7 @@ TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
         EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
     }
     EXPECT_EQ(cli({"jobs"}).out, jobs) << "nothing was stored by a refused command";
+    setTimeZone("UTC");
 }
 
 TEST_F(CliTest, ExitStatusIsTheWorstLevelOfTheRuns) {

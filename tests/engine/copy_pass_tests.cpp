@@ -68,7 +68,7 @@ TEST_F(EngineTest, PrivateFilesStayPrivateAndLeftoverTemporaryFilesAreReplaced) 
     writeFile(src + "/secret", "s3cret");
     ::chmod((src + "/secret").c_str(), 0600);
     writeFile(src + "/tool", "#!/bin/sh\n");
-    ::chmod((src + "/tool").c_str(), 0755);
+    ::chmod((src + "/tool").c_str(), 04755);  // set-user-ID: never carried into the backup
     writeFile(dst + "/secret.tmp_2011.tmp", "stale leftover of an earlier failure, longer than the file");
     JOB_t* job = addJob("modes");
     addLocation(job, src, dst);

@@ -87,11 +87,12 @@ row "1% changed: rsync -a" "$tr" "" ""
 
 # 4. Mirror after 10% deleted: each run starts from a full target and a source missing 10%.
 restore_and_delete() {
-  rsync -a --delete "$work/small/" "$work/small-full/" 2>/dev/null || cp -a "$work/small" "$work/small-full"
-  rm -rf "$work/small-cut"; cp -a "$work/small" "$work/small-cut"
+  # Hard-linked copies (cp -al) make each run's starting point quickly; deleting a link is
+  # still a deletion for the mirror pass.
+  rm -rf "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
+  cp -al "$work/small" "$work/small-cut"
   find "$work/small-cut" -name '*.dat' | awk 'NR % 10 == 0' | xargs rm -f
-  rm -rf "$work/cut-sk" "$work/cut-rs"
-  cp -a "$work/small-full" "$work/cut-sk"; cp -a "$work/small-full" "$work/cut-rs"
+  cp -al "$work/small-rs" "$work/cut-sk"; cp -al "$work/small-rs" "$work/cut-rs"
 }
 job cut "$work/small-cut" "$work/cut-sk" --remove-targets
 measure sk-mirror 'restore_and_delete' "$cli" --quiet run cut
@@ -99,7 +100,7 @@ measure rs-mirror 'restore_and_delete' rsync -a --delete "$work/small-cut/" "$wo
 read -r t m < <(result sk-mirror); read -r tr _ < <(result rs-mirror)
 row "mirror after 10% deleted: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
 row "mirror after 10% deleted: rsync -a --delete" "$tr" "" ""
-rm -rf "$work/small" "$work/small-sk" "$work/small-rs" "$work/small-full" "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
+rm -rf "$work/small" "$work/small-sk" "$work/small-rs" "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
 
 # 5. Growth of a nothing-changed run.
 for n in $GROWTH; do

@@ -40,16 +40,18 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
         return;
     }
     // Created afresh and private, and given the source's permissions once complete, so a
-    // backup of a private file is never readable by others, not even for a moment.
-    platform::removeFile(temporaryPath);
+    // backup of a private file is never readable by others, not even for a moment. A leftover
+    // of an earlier failure is removed first.
     platform::FileHandle temporary;
-    if (!temporary.createForWriting(temporaryPath, 0600)) {
+    if (!temporary.createNew(temporaryPath, 0600) &&
+        !(platform::removeFile(temporaryPath) && temporary.createNew(temporaryPath, 0600))) {
         AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
         return;
     }
     const platform::CopyResult copied =
         platform::copyFileData(source, temporary, kCopyBufferSize, [&run] { return StopRequested(run); });
-    const std::uint64_t length = source.length();
+    platform::FileHandle::Info now;
+    const bool known = source.info(now);
 
     if (copied.stopped) {
         // A stop request ends the copy at once; the target stays as it was.
@@ -57,12 +59,11 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
         platform::removeFile(temporaryPath);
         return;
     }
-    if (length == copied.bytesRead && !copied.writeFailed) {
-        std::int64_t seconds = 0, nanoseconds = 0;
-        bool finished = source.lastWriteTime(seconds, nanoseconds) && temporary.setLastWriteTime(seconds, nanoseconds);
+    if (known && now.length == copied.bytesRead && !copied.writeFailed) {
         // Read, write and execute bits only: a run as root must never turn a user's file into
         // a set-user-ID program owned by root.
-        finished = temporary.setPermissions(source.permissions() & 0777) && finished;
+        const bool finished = temporary.setLastWriteTime(now.lastWriteSeconds, now.lastWriteNanoseconds) &&
+                              temporary.setPermissions(now.permissions & 0777);
         source.close();
         temporary.close();
         if (!finished) {
@@ -93,27 +94,32 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
+    const utility::QUTILITY& u = utility::sharedUtility();
+    // The entries come folder first, then its files: the target folder just made sure of
+    // serves every file that follows in it.
+    std::string ensuredFolder;
+    const auto ensureFolder = [&](const std::string& folder) {
+        if (folder != ensuredFolder && u.createFolderPath(folder, false)) ensuredFolder = folder;
+    };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;
         const std::string sourcePath = entry.FullPath();
         const std::string targetPath = TargetPathFor(location, entry);
         if (entry.IsFolder) {
             model.SetStatusText(job, "Check folder: " + sourcePath);
-            utility::sharedUtility().createFolderPath(targetPath, false);
+            ensureFolder(u.ensureTrailingSeparator(targetPath));
         } else {
-            FileFolder_t target;
-            if (!ReadEntryInfo(targetPath, target)) {
+            // Only the size and last-write time decide, so the target is looked up without
+            // building a whole entry; the source's values are the ones its walk read moments
+            // ago, which spares a second look-up of every source file.
+            platform::FileStatus target;
+            if (!platform::statusOf(targetPath, target, true)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
-                utility::sharedUtility().createFolderPath(targetPath, true);
+                ensureFolder(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
                 CopyOneFile(run, sourcePath, targetPath);
             } else {
                 model.SetStatusText(job, "Check file: " + sourcePath);
-                FileFolder_t source;
-                // A source that vanished since the walk is left alone; its earlier values
-                // must not decide anything.
-                if (!ReadEntryInfo(sourcePath, source)) {
-                    AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
-                } else if (source.Size != target.Size || source.LastWriteTime > target.LastWriteTime) {
+                if (entry.Size != target.size || entry.LastWriteTime > target.lastWriteTime) {
                     model.SetStatusText(job, "Copy file: " + sourcePath);
                     CopyOneFile(run, sourcePath, targetPath);
                 }

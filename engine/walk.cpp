@@ -102,7 +102,7 @@ bool ReadEntryInfo(const std::string& path, FileFolder_t& entry) {
 }
 
 void ClearEntries(LOCATION_t& location) {
-    std::vector<FileFolder_t>().swap(location.Entries);
+    std::deque<FileFolder_t>().swap(location.Entries);
 }
 
 }  // namespace engine

@@ -19,17 +19,21 @@ public:
     // Opens an existing regular file for reading. Fails (false) for a missing file, no
     // permission, or anything that is not a regular file (a FIFO never blocks the call).
     bool openForReading(const std::string& path);
-    // Creates or truncates a file for writing, never following a symbolic link at that name.
-    bool createForWriting(const std::string& path, unsigned permissions);
+    // Creates a new file for writing; fails when anything of that name exists (a symbolic
+    // link included, which is never followed).
+    bool createNew(const std::string& path, unsigned permissions);
 
     bool isOpen() const { return fd_ >= 0; }
     void close();
-    // Current length of the open file; 0 when it cannot be read.
-    std::uint64_t length() const;
-    // Permission bits of the open file.
-    unsigned permissions() const;
-    // Last-write time of the open file as seconds and nanoseconds since 1970.
-    bool lastWriteTime(std::int64_t& seconds, std::int64_t& nanoseconds) const;
+    // Length, permission bits and last-write time (seconds and nanoseconds since 1970) of
+    // the open file, read in one call. False when they cannot be read.
+    struct Info {
+        std::uint64_t length = 0;
+        unsigned permissions = 0;
+        std::int64_t lastWriteSeconds = 0;
+        std::int64_t lastWriteNanoseconds = 0;
+    };
+    bool info(Info& out) const;
     // Sets the last-write time, leaving the access time alone.
     bool setLastWriteTime(std::int64_t seconds, std::int64_t nanoseconds);
     bool setPermissions(unsigned permissions);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,9 @@ struct LOCATION_t {
     std::int32_t FILE_VERSIONS = 0;
     JOB_t* Job = nullptr;
     std::vector<std::unique_ptr<EXCLUSION_t>> Exclusions;
-    std::vector<FileFolder_t> Entries;
+    // A deque grows in blocks: a walk of a million entries never holds two copies of the list
+    // while it grows, as a vector would when it moves to a larger buffer.
+    std::deque<FileFolder_t> Entries;
     std::string ExclusionKeys;
 };
 

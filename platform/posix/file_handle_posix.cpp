@@ -24,7 +24,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 
 bool FileHandle::openForReading(const std::string& path) {
     close();
-    // O_NONBLOCK keeps a FIFO that appeared since the walk from blocking the open.
+    // O_NONBLOCK keeps a FIFO that appeared since the walk from blocking the open; reads of a
+    // regular file are not affected by it.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
@@ -32,14 +33,13 @@ bool FileHandle::openForReading(const std::string& path) {
         ::close(fd);
         return false;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     return true;
 }
 
-bool FileHandle::createForWriting(const std::string& path, unsigned permissions) {
+bool FileHandle::createNew(const std::string& path, unsigned permissions) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
                  static_cast<mode_t>(permissions));
     return fd_ >= 0;
 }
@@ -51,23 +51,13 @@ void FileHandle::close() {
     }
 }
 
-std::uint64_t FileHandle::length() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
-
-unsigned FileHandle::permissions() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0600;
-    return st.st_mode & 07777;
-}
-
-bool FileHandle::lastWriteTime(std::int64_t& seconds, std::int64_t& nanoseconds) const {
+bool FileHandle::info(Info& out) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-    seconds = st.st_mtim.tv_sec;
-    nanoseconds = st.st_mtim.tv_nsec;
+    out.length = static_cast<std::uint64_t>(st.st_size);
+    out.permissions = st.st_mode & 07777;
+    out.lastWriteSeconds = st.st_mtim.tv_sec;
+    out.lastWriteNanoseconds = st.st_mtim.tv_nsec;
     return true;
 }
 

@@ -46,7 +46,7 @@ TEST(FileCopy, CopiesEveryByteAndStopsWhenAsked) {
     writeFile(dir + "/src", data);
     platform::FileHandle in, out;
     ASSERT_TRUE(in.openForReading(dir + "/src"));
-    ASSERT_TRUE(out.createForWriting(dir + "/dst", 0600));
+    ASSERT_TRUE(out.createNew(dir + "/dst", 0600));
     const auto result = platform::copyFileData(in, out, 1000, [] { return false; });
     out.close();
     EXPECT_EQ(result.bytesRead, data.size());
@@ -55,7 +55,7 @@ TEST(FileCopy, CopiesEveryByteAndStopsWhenAsked) {
 
     platform::FileHandle in2, out2;
     ASSERT_TRUE(in2.openForReading(dir + "/src"));
-    ASSERT_TRUE(out2.createForWriting(dir + "/dst2", 0600));
+    ASSERT_TRUE(out2.createNew(dir + "/dst2", 0600));
     int chunks = 0;
     const auto stopped = platform::copyFileData(in2, out2, 1000, [&] { return ++chunks > 2; });
     EXPECT_TRUE(stopped.stopped);

@@ -67,7 +67,7 @@ rm -rf "$work/first" "$work/first-sk" "$work/first-cp" "$work/first-rs"
 
 # 2. to 4. on a tree of small files.
 "$maketree" "$work/small" "$SMALL" "$((SMALL * 2000))" 0 2
-job small "$work/small" "$work/small-sk" --remove-targets
+job small "$work/small" "$work/small-sk"  # no mirror: rsync -a does not delete either
 "$cli" --quiet run small >/dev/null || true
 rsync -a "$work/small/" "$work/small-rs/"
 measure sk-nothing ':' "$cli" --quiet run small

@@ -3,6 +3,7 @@
 #include "engine/model.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
+#include "platform/folder_handle.h"
 #include "platform/file_system.h"
 #include "platform/path_separator.h"
 
@@ -101,6 +102,16 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     const auto ensureFolder = [&](const std::string& folder) {
         if (folder != ensuredFolder && u.createFolderPath(folder, false)) ensuredFolder = folder;
     };
+    // Targets are looked up inside their open folder, reopened when the folder changes.
+    platform::FolderHandle targetFolder;
+    const auto lookUpTarget = [&](const std::string& path, platform::FileStatus& out) {
+        const std::size_t slash = path.rfind(platform::kPathSeparator);
+        const std::string folder = path.substr(0, slash + 1);
+        if (folder != targetFolder.path() || !targetFolder.isOpen()) {
+            if (!targetFolder.open(folder)) return platform::statusOf(path, out, true);
+        }
+        return targetFolder.statusOf(path.substr(slash + 1), out, true);
+    };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;
         const std::string sourcePath = entry.FullPath();
@@ -113,7 +124,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             // building a whole entry; the source's values are the ones its walk read moments
             // ago, which spares a second look-up of every source file.
             platform::FileStatus target;
-            if (!platform::statusOf(targetPath, target, true)) {
+            if (!lookUpTarget(targetPath, target)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
                 ensureFolder(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
                 CopyOneFile(run, sourcePath, targetPath);

@@ -43,6 +43,7 @@ bool Model::RemoveLocation(LOCATION_t* location) {
     if (!job || IsBusyState(job->State)) return false;
     auto& list = job->Locations;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& l) {
+        if (l.get() == location) return true;
         if (location->AID == 0) return l->AID == 0 && l->SOURCE == location->SOURCE && l->TARGET == location->TARGET;
         return l->AID == location->AID;
     });
@@ -64,6 +65,7 @@ bool Model::RemoveExclusion(EXCLUSION_t* exclusion) {
     if (!location || !location->Job || IsBusyState(location->Job->State)) return false;
     auto& list = location->Exclusions;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) {
+        if (e.get() == exclusion) return true;
         if (exclusion->AID == 0) return e->AID == 0 && e->VALUE == exclusion->VALUE;
         return e->AID == exclusion->AID;
     });

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/file_status.h"
+
+namespace platform {
+
+// An open folder in which names are looked up without resolving the folder's own path again
+// for every name: in a tree of many files the lookups of one folder cost one path walk.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // False when the folder cannot be opened; lookups then fail.
+    bool open(const std::string& folder);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // As statusOf for the name inside the folder.
+    bool statusOf(const std::string& name, FileStatus& out, bool followLinks) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace platform

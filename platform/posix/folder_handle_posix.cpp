@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/folder_handle.h"
+#include "platform/posix/stat_conversion.h"
+
+namespace platform {
+
+FolderHandle::~FolderHandle() { close(); }
+
+bool FolderHandle::open(const std::string& folder) {
+    close();
+    path_ = folder;
+    fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+void FolderHandle::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+bool FolderHandle::statusOf(const std::string& name, FileStatus& out, bool followLinks) const {
+    return fd_ >= 0 && !name.empty() && posix::statusAt(fd_, name.c_str(), followLinks, out);
+}
+
+}  // namespace platform

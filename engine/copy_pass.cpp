@@ -32,20 +32,56 @@ std::string TemporaryPathFor(const std::string& targetPath) {
     return targetPath.substr(0, nameStart + kMaxNameLength - suffix) + kTemporarySuffix;
 }
 
-void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath) {
+namespace {
+
+// A file named by its full path and, where its folder is open, by its name in that folder:
+// operations inside an open folder spare the kernel a walk of the whole path each time.
+class Place {
+public:
+    Place(const std::string& path, const platform::FolderHandle* folder) : path_(path) {
+        const std::size_t slash = path.rfind(platform::kPathSeparator);
+        if (folder && folder->isOpen() && slash != std::string::npos && folder->path().size() == slash + 1 &&
+            path.compare(0, slash + 1, folder->path()) == 0) {
+            folder_ = folder;
+            name_ = path.substr(slash + 1);
+        }
+    }
+    const std::string& path() const { return path_; }
+    bool openForReading(platform::FileHandle& file) const {
+        return folder_ ? file.openForReadingIn(*folder_, name_) : file.openForReading(path_);
+    }
+    bool createNew(platform::FileHandle& file, unsigned permissions) const {
+        return folder_ ? file.createNewIn(*folder_, name_, permissions) : file.createNew(path_, permissions);
+    }
+    bool remove() const { return folder_ ? folder_->removeFile(name_) : platform::removeFile(path_); }
+    bool renameTo(const Place& to) const {
+        return folder_ && to.folder_ == folder_ ? folder_->renameReplacing(name_, to.name_)
+                                                : platform::renameReplacing(path_, to.path_);
+    }
+
+private:
+    const std::string& path_;
+    const platform::FolderHandle* folder_ = nullptr;
+    std::string name_;
+};
+
+void copyFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle* sourceFolder,
+              const std::string& targetPath, const platform::FolderHandle* targetFolder) {
     const std::string temporaryPath = TemporaryPathFor(targetPath);
+    const Place sourcePlace(sourcePath, sourceFolder), targetPlace(targetPath, targetFolder),
+        temporaryPlace(temporaryPath, targetFolder);
     platform::FileHandle source;
-    if (!source.openForReading(sourcePath)) {
+    if (!sourcePlace.openForReading(source)) {
         AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
-        platform::removeFile(temporaryPath);  // an old temporary file of this target
+        temporaryPlace.remove();  // an old temporary file of this target
         return;
     }
     // Created afresh and private, and given the source's permissions once complete, so a
     // backup of a private file is never readable by others, not even for a moment. A leftover
     // of an earlier failure is removed first.
     platform::FileHandle temporary;
-    if (!temporary.createNew(temporaryPath, 0600) &&
-        !(platform::removeFile(temporaryPath) && temporary.createNew(temporaryPath, 0600))) {
+    if (!temporaryPlace.createNew(temporary, 0600) &&
+        !(temporaryPlace.remove() && temporaryPlace.createNew(temporary, 0600))) {
         AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
         return;
     }
@@ -57,7 +93,7 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
     if (copied.stopped) {
         // A stop request ends the copy at once; the target stays as it was.
         temporary.close();
-        platform::removeFile(temporaryPath);
+        temporaryPlace.remove();
         return;
     }
     if (known && now.length == copied.bytesRead && !copied.writeFailed) {
@@ -70,11 +106,11 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
         if (!finished) {
             // Without the source's time the copy would be taken for changed on every run.
             AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
-            platform::removeFile(temporaryPath);
+            temporaryPlace.remove();
             return;
         }
         // The rename replaces the target atomically: at no moment is it missing or partial.
-        if (platform::renameReplacing(temporaryPath, targetPath)) {
+        if (temporaryPlace.renameTo(targetPlace)) {
             ++run.FilesCopied;
             run.BytesCopied += copied.bytesRead;
             AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
@@ -89,7 +125,13 @@ void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& 
         AddLogEntry(run, "WARNING: Unable to read file contents: " + sourcePath, LOG_WARNING);
     source.close();
     temporary.close();
-    platform::removeFile(temporaryPath);
+    temporaryPlace.remove();
+}
+
+}  // namespace
+
+void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath) {
+    copyFile(run, sourcePath, nullptr, targetPath, nullptr);
 }
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
@@ -102,8 +144,15 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     const auto ensureFolder = [&](const std::string& folder) {
         if (folder != ensuredFolder && u.createFolderPath(folder, false)) ensuredFolder = folder;
     };
-    // Targets are looked up inside their open folder, reopened when the folder changes.
-    platform::FolderHandle targetFolder;
+    // Targets are looked up (and sources opened) inside their open folder, reopened when the
+    // folder changes.
+    platform::FolderHandle targetFolder, sourceFolder;
+    const auto copy = [&](const FileFolder_t& entry, const std::string& sourcePath, const std::string& targetPath) {
+        if (sourceFolder.path() != *entry.Folder || !sourceFolder.isOpen()) sourceFolder.open(*entry.Folder);
+        const std::string folder = targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1);
+        if (targetFolder.path() != folder || !targetFolder.isOpen()) targetFolder.open(folder);
+        copyFile(run, sourcePath, &sourceFolder, targetPath, &targetFolder);
+    };
     const auto lookUpTarget = [&](const std::string& path, platform::FileStatus& out) {
         const std::size_t slash = path.rfind(platform::kPathSeparator);
         const std::string folder = path.substr(0, slash + 1);
@@ -127,12 +176,12 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             if (!lookUpTarget(targetPath, target)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
                 ensureFolder(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
-                CopyOneFile(run, sourcePath, targetPath);
+                copy(entry, sourcePath, targetPath);
             } else {
                 model.SetStatusText(job, "Check file: " + sourcePath);
                 if (entry.Size != target.size || entry.LastWriteTime > target.lastWriteTime) {
                     model.SetStatusText(job, "Copy file: " + sourcePath);
-                    CopyOneFile(run, sourcePath, targetPath);
+                    copy(entry, sourcePath, targetPath);
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include "engine/model.h"
 #include "engine/walk.h"
 #include "platform/file_system.h"
+#include "platform/folder_handle.h"
+#include "platform/path_separator.h"
 #include "platform/folder_reader.h"
 
 namespace engine {
@@ -64,19 +66,37 @@ void SyncJob(JobRun& run, JOB_t& job) {
 void SyncLocation(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
+    const utility::QUTILITY& u = utility::sharedUtility();
+    // Sources are looked up inside their open folder, reopened when the folder changes; a
+    // source folder that cannot be opened is asked by its full path, which then fails.
+    platform::FolderHandle sourceFolder;
+    const auto sourceExists = [&](const std::string& path) {
+        const std::size_t slash = path.rfind(platform::kPathSeparator);
+        if (slash == std::string::npos || slash + 1 == path.size()) return u.pathExists(path);
+        const std::string folder = path.substr(0, slash + 1);
+        if (folder != sourceFolder.path() || !sourceFolder.isOpen()) {
+            if (!sourceFolder.open(folder)) return u.pathExists(path);
+        }
+        platform::FileStatus st;
+        return sourceFolder.statusOf(path.substr(slash + 1), st, false);
+    };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;
         const std::string targetPath = entry.FullPath();
         const std::string sourcePath = SourcePathFor(location, entry);
+        // Both tests find a folder and a file of that name alike, so a source item that changed
+        // between file and folder keeps its old target.
         if (entry.IsFolder) {
             model.SetStatusText(job, "Sync folder: " + sourcePath);
-            if (!utility::sharedUtility().directoryExists(sourcePath) && utility::sharedUtility().removeFolder(targetPath, true))
+            if (!sourceExists(u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator))) &&
+                u.removeFolder(targetPath, true))
                 AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
         } else {
             model.SetStatusText(job, "Sync file: " + sourcePath);
-            if (!utility::sharedUtility().pathExists(sourcePath) && platform::removeFile(targetPath))
+            if (!sourceExists(sourcePath) && platform::removeFile(targetPath))
                 AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
         }
+        ReportProgress(run);
     }
 }
 

@@ -54,28 +54,28 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
     while (reader.next(name, st, follow, known)) {
         if (StopBeforeNextEntry(run)) break;
         if (name == "." || name == "..") continue;
-        const std::string path = folder + name;
+        // Excluded entries are left alone entirely: not entered, not recorded, not reported.
+        if (!IsIncluded(name, folder, location)) continue;
         if (!known) {
-            AddLogEntry(run, "WARNING: Unable to open file: " + path, LOG_WARNING);
+            AddLogEntry(run, "WARNING: Unable to open file: " + folder + name, LOG_WARNING);
             continue;
         }
         if (st.kind == EntryKind::Folder) {
-            if (!IsIncluded(name, folder, location)) continue;
             bool loops = false;
             for (const auto& id : open) loops = loops || (id.first == st.device && id.second == st.inode);
             if (loops) {
-                AddLogEntry(run, "WARNING: Skipped a folder that leads back into its own path: " + path, LOG_WARNING);
+                AddLogEntry(run, "WARNING: Skipped a folder that leads back into its own path: " + folder + name,
+                            LOG_WARNING);
                 continue;
             }
             location.Entries.push_back(makeEntry(name, sharedFolder, st, true));
-            walk(run, path, location, links, open);
+            walk(run, folder + name, location, links, open);
         } else if (st.kind == EntryKind::Special && follow) {
             // A FIFO, socket or device would block the copy or make no sense in a backup.
-            AddLogEntry(run, "WARNING: Skipped a file that is not a regular file: " + path, LOG_WARNING);
+            AddLogEntry(run, "WARNING: Skipped a file that is not a regular file: " + folder + name, LOG_WARNING);
         } else {
             // Regular files; in a target tree also links and special files, as leaves; in a
             // source tree a dangling link, whose copy then reports that it cannot be opened.
-            if (!IsIncluded(name, folder, location)) continue;
             location.Entries.push_back(makeEntry(name, sharedFolder, st, false));
             ++run.FilesSeen;
         }

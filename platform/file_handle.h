@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class FolderHandle;
+
 // An open file, closed when the handle goes away.
 class FileHandle {
 public:
@@ -22,6 +24,9 @@ public:
     // Creates a new file for writing; fails when anything of that name exists (a symbolic
     // link included, which is never followed).
     bool createNew(const std::string& path, unsigned permissions);
+    // The same for a name inside an open folder.
+    bool openForReadingIn(const FolderHandle& folder, const std::string& name);
+    bool createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions);
 
     bool isOpen() const { return fd_ >= 0; }
     void close();

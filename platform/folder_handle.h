@@ -22,6 +22,10 @@ public:
     const std::string& path() const { return path_; }
     // As statusOf for the name inside the folder.
     bool statusOf(const std::string& name, FileStatus& out, bool followLinks) const;
+    // As removeFile and renameReplacing for names inside the folder.
+    bool removeFile(const std::string& name) const;
+    bool renameReplacing(const std::string& from, const std::string& to) const;
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;

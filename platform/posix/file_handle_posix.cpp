@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/folder_handle.h"
 
 namespace platform {
 
@@ -22,25 +23,51 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-bool FileHandle::openForReading(const std::string& path) {
-    close();
-    // O_NONBLOCK keeps a FIFO that appeared since the walk from blocking the open; reads of a
-    // regular file are not affected by it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+namespace {
+
+// O_NONBLOCK keeps a FIFO that appeared since the walk from blocking the open; reads of a
+// regular file are not affected by it.
+int openRegularFile(int dirFd, const char* name) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    fd_ = fd;
-    return true;
+    return fd;
+}
+
+int createNewFile(int dirFd, const char* name, unsigned permissions) {
+    return ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                    static_cast<mode_t>(permissions));
+}
+
+}  // namespace
+
+bool FileHandle::openForReading(const std::string& path) {
+    close();
+    fd_ = openRegularFile(AT_FDCWD, path.c_str());
+    return fd_ >= 0;
+}
+
+bool FileHandle::openForReadingIn(const FolderHandle& folder, const std::string& name) {
+    close();
+    if (folder.descriptor() < 0 || name.empty()) return false;
+    fd_ = openRegularFile(folder.descriptor(), name.c_str());
+    return fd_ >= 0;
 }
 
 bool FileHandle::createNew(const std::string& path, unsigned permissions) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                 static_cast<mode_t>(permissions));
+    fd_ = createNewFile(AT_FDCWD, path.c_str(), permissions);
+    return fd_ >= 0;
+}
+
+bool FileHandle::createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions) {
+    close();
+    if (folder.descriptor() < 0 || name.empty()) return false;
+    fd_ = createNewFile(folder.descriptor(), name.c_str(), permissions);
     return fd_ >= 0;
 }
 

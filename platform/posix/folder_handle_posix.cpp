@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
@@ -23,6 +24,14 @@ void FolderHandle::close() {
 
 bool FolderHandle::statusOf(const std::string& name, FileStatus& out, bool followLinks) const {
     return fd_ >= 0 && !name.empty() && posix::statusAt(fd_, name.c_str(), followLinks, out);
+}
+
+bool FolderHandle::removeFile(const std::string& name) const {
+    return fd_ >= 0 && !name.empty() && ::unlinkat(fd_, name.c_str(), 0) == 0;
+}
+
+bool FolderHandle::renameReplacing(const std::string& from, const std::string& to) const {
+    return fd_ >= 0 && !from.empty() && !to.empty() && ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -160,20 +160,6 @@ TEST_F(EngineTest, PermissionFailuresAreLoggedWithTheirPaths) {
     EXPECT_EQ(result, 0);
 }
 
-namespace {
-
-// Asks the job to stop once a number of entries have been handled.
-struct StopAfter : engine::RunProgress {
-    engine::Model* model;
-    JOB_t* job;
-    int left;
-    StopAfter(engine::Model* m, JOB_t* j, int n) : model(m), job(j), left(n) {}
-    void counters(const JOB_t&, std::uint64_t, std::uint64_t, std::uint64_t) override {
-        if (--left == 0) model->SetJobState(*job, STOPPING);
-    }
-};
-
-}  // namespace
 
 TEST_F(EngineTest, AStopRequestEndsEveryPassAndTheLogIsStillWritten) {
     const std::string src = dir("src"), dst = dir("dst");
@@ -191,7 +177,7 @@ TEST_F(EngineTest, AStopRequestEndsEveryPassAndTheLogIsStillWritten) {
     EXPECT_EQ(job->Logs.front()->Copied, 0u);
 
     // Stopped during the copy: what was copied stays, the rest waits for the next run.
-    StopAfter stop(model.get(), job, 3);
+    engine_test::StopAfter stop(model.get(), job, 3);
     model->SetJobState(*job, STARTING);
     engine::RunJob(*model, *job, &stop);
     EXPECT_EQ(job->Logs.front()->Files, 10u);

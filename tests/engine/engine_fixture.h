@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/model.h"
+#include "engine/progress.h"
 #include "engine/run_job.h"
 #include "store/catalogue_path.h"
 #include "tests/common/test_support.h"
@@ -70,3 +71,18 @@ protected:
 
     std::unique_ptr<engine::Model> model;
 };
+
+namespace engine_test {
+
+// Asks the job to stop once a number of entries have been handled.
+struct StopAfter : engine::RunProgress {
+    engine::Model* model;
+    JOB_t* job;
+    int left;
+    StopAfter(engine::Model* m, JOB_t* j, int n) : model(m), job(j), left(n) {}
+    void counters(const JOB_t&, std::uint64_t, std::uint64_t, std::uint64_t) override {
+        if (--left == 0) model->SetJobState(*job, STOPPING);
+    }
+};
+
+}  // namespace engine_test

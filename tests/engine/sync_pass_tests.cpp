@@ -121,6 +121,23 @@ TEST_F(EngineTest, FoldersThatContainEachOtherAreRefused) {
               std::string::npos);
 }
 
+TEST_F(EngineTest, AStopRequestDuringTheMirrorEndsItBeforeTheNextEntry) {
+    const std::string src = dir("src"), dst = dir("dst");
+    writeFile(src + "/keep", "k");
+    for (int i = 0; i < 10; ++i) writeFile(dst + "/orphan" + std::to_string(i), "o");
+    JOB_t* job = addJob("stopped mirror");
+    addLocation(job, src, dst, true);
+    engine_test::StopAfter stop(model.get(), job, 1 + 3);  // the copy's one entry, then three of the mirror
+    model->SetJobState(*job, STARTING);
+    engine::RunJob(*model, *job, &stop);
+    int left = 0;
+    for (int i = 0; i < 10; ++i) left += exists(dst + "/orphan" + std::to_string(i)) ? 1 : 0;
+    EXPECT_GE(left, 7);
+    EXPECT_LE(left, 8);
+    EXPECT_EQ(job->State, IDLE);
+    EXPECT_EQ(job->Logs.size(), 1u);
+}
+
 TEST_F(EngineTest, SourcePathForInvertsTargetPathFor) {
     LOCATION_t location;
     location.SOURCE = "/data/";

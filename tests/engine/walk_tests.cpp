@@ -30,8 +30,9 @@ TEST_F(EngineTest, LinkLoopsAndSpecialFilesAreSkippedWithWarnings) {
     writeFile(elsewhere + "/linked", "followed");
     ASSERT_EQ(::symlink(elsewhere.c_str(), (src + "/followed-folder").c_str()), 0);
     ASSERT_EQ(::symlink((src + "/nowhere").c_str(), (src + "/dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((src + "/excluded-pipe").c_str(), 0644), 0);
     JOB_t* job = addJob("loops");
-    addLocation(job, src, dst);
+    exclude(addLocation(job, src, dst), src + "/excluded-pipe");
     LOG_t& log = run(job);
     const std::string text = logText(log);
     EXPECT_NE(text.find("WARNING: Skipped a folder that leads back into its own path: " + src + "/a/loop\n"),
@@ -41,6 +42,7 @@ TEST_F(EngineTest, LinkLoopsAndSpecialFilesAreSkippedWithWarnings) {
     EXPECT_EQ(readFile(dst + "/followed-folder/linked"), "followed");
     EXPECT_EQ(readFile(dst + "/a/file"), "f");
     EXPECT_FALSE(exists(dst + "/pipe"));
+    EXPECT_EQ(text.find("excluded-pipe"), std::string::npos) << "an excluded item is not reported";
     EXPECT_EQ(log.STATUS_LEVEL, 1);
 }
 

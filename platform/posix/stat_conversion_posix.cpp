@@ -32,11 +32,13 @@ bool statxAt(int dirFd, const char* name, int flags, FileStatus& out) {
 }  // namespace
 
 bool statusAt(int dirFd, const char* name, bool followLinks, FileStatus& out) {
-    if (followLinks) {
-        if (statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT, out)) return true;
-        // A dangling link still exists as an entry; report the link itself.
-    }
-    return statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, out);
+    // The entry itself first: a missing name costs one call, and only a link costs a second.
+    if (!statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, out)) return false;
+    if (!followLinks || out.kind != EntryKind::SymbolicLink) return true;
+    FileStatus destination;
+    if (statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT, destination)) out = destination;
+    // A dangling link still exists as an entry: it reports the link itself.
+    return true;
 }
 
 }  // namespace platform::posix

@@ -148,18 +148,9 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     // folder changes.
     platform::FolderHandle targetFolder, sourceFolder;
     const auto copy = [&](const FileFolder_t& entry, const std::string& sourcePath, const std::string& targetPath) {
-        if (sourceFolder.path() != *entry.Folder || !sourceFolder.isOpen()) sourceFolder.open(*entry.Folder);
-        const std::string folder = targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1);
-        if (targetFolder.path() != folder || !targetFolder.isOpen()) targetFolder.open(folder);
+        sourceFolder.use(*entry.Folder);
+        targetFolder.use(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
         copyFile(run, sourcePath, &sourceFolder, targetPath, &targetFolder);
-    };
-    const auto lookUpTarget = [&](const std::string& path, platform::FileStatus& out) {
-        const std::size_t slash = path.rfind(platform::kPathSeparator);
-        const std::string folder = path.substr(0, slash + 1);
-        if (folder != targetFolder.path() || !targetFolder.isOpen()) {
-            if (!targetFolder.open(folder)) return platform::statusOf(path, out, true);
-        }
-        return targetFolder.statusOf(path.substr(slash + 1), out, true);
     };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;
@@ -173,7 +164,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             // building a whole entry; the source's values are the ones its walk read moments
             // ago, which spares a second look-up of every source file.
             platform::FileStatus target;
-            if (!lookUpTarget(targetPath, target)) {
+            if (!targetFolder.statusOfPath(targetPath, target, true)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
                 ensureFolder(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
                 copy(entry, sourcePath, targetPath);

@@ -67,18 +67,11 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     const utility::QUTILITY& u = utility::sharedUtility();
-    // Sources are looked up inside their open folder, reopened when the folder changes; a
-    // source folder that cannot be opened is asked by its full path, which then fails.
+    // Sources are looked up inside their open folder, reopened when the folder changes.
     platform::FolderHandle sourceFolder;
     const auto sourceExists = [&](const std::string& path) {
-        const std::size_t slash = path.rfind(platform::kPathSeparator);
-        if (slash == std::string::npos || slash + 1 == path.size()) return u.pathExists(path);
-        const std::string folder = path.substr(0, slash + 1);
-        if (folder != sourceFolder.path() || !sourceFolder.isOpen()) {
-            if (!sourceFolder.open(folder)) return u.pathExists(path);
-        }
         platform::FileStatus st;
-        return sourceFolder.statusOf(path.substr(slash + 1), st, false);
+        return sourceFolder.statusOfPath(path, st, false);
     };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;

@@ -20,6 +20,12 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
+    // Makes the handle refer to the folder, reopening only when it names another folder or is
+    // not open. False when the folder cannot be opened.
+    bool use(const std::string& folder);
+    // Looks a full path up inside its folder, switching the handle to that folder; by the full
+    // path where the folder cannot be opened.
+    bool statusOfPath(const std::string& path, FileStatus& out, bool followLinks);
     // As statusOf for the name inside the folder.
     bool statusOf(const std::string& name, FileStatus& out, bool followLinks) const;
     // As removeFile and renameReplacing for names inside the folder.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
+#include "platform/file_system.h"
 #include "platform/posix/stat_conversion.h"
 
 namespace platform {
@@ -24,6 +25,18 @@ void FolderHandle::close() {
 
 bool FolderHandle::statusOf(const std::string& name, FileStatus& out, bool followLinks) const {
     return fd_ >= 0 && !name.empty() && posix::statusAt(fd_, name.c_str(), followLinks, out);
+}
+
+bool FolderHandle::use(const std::string& folder) {
+    if (fd_ >= 0 && folder == path_) return true;
+    return open(folder);
+}
+
+bool FolderHandle::statusOfPath(const std::string& path, FileStatus& out, bool followLinks) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size() || !use(path.substr(0, slash + 1)))
+        return platform::statusOf(path, out, followLinks);
+    return statusOf(path.substr(slash + 1), out, followLinks);
 }
 
 bool FolderHandle::removeFile(const std::string& name) const {

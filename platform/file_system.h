@@ -43,7 +43,4 @@ bool readWholeFile(const std::string& path, std::string& out);
 // that does not exist yet is appended unchanged. Empty for an empty path.
 std::string resolvedPath(const std::string& path);
 
-// The longest file name, in bytes, the folder's file system accepts (255 on most).
-long maxNameLength(const std::string& folder);
-
 }  // namespace platform

@@ -8,10 +8,6 @@ namespace platform {
 // No trailing separator. Empty when neither can be found.
 std::string userDataFolder();
 
-// The folder for the user's sockets and similar run-time files: $XDG_RUNTIME_DIR, else the
-// data folder.
-std::string userRuntimeFolder();
-
 // The value of an environment variable, and whether it is set.
 bool environmentValue(const std::string& name, std::string& value);
 

@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,13 +143,6 @@ std::string resolvedPath(const std::string& path) {
         if (!last.empty()) missing = missing.empty() ? last : last + "/" + missing;
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
-}
-
-long maxNameLength(const std::string& folder) {
-    struct statvfs vfs {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) == 0 && vfs.f_namemax > 0)
-        return static_cast<long>(vfs.f_namemax);
-    return NAME_MAX;
 }
 
 }  // namespace platform

@@ -26,10 +26,4 @@ std::string userDataFolder() {
     return home + "/.local/share";
 }
 
-std::string userRuntimeFolder() {
-    std::string value;
-    if (environmentValue("XDG_RUNTIME_DIR", value) && !value.empty() && value.front() == '/') return value;
-    return userDataFolder();
-}
-
 }  // namespace platform

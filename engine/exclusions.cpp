@@ -17,11 +17,9 @@ void Model::BuildExclusionKeys(LOCATION_t& location) {
     location.ExclusionKeys = utility_.toUpperCopy(keys);
 }
 
-bool IsPathIncluded(const std::string& path, const LOCATION_t& location) {
+bool IsPathIncluded(std::string key, const LOCATION_t& location) {
     if (location.ExclusionKeys.empty()) return true;
-    const utility::QUTILITY& u = utility::sharedUtility();
-    std::string key = path;
-    u.toUpper(key);
+    utility::sharedUtility().toUpper(key);
     key.push_back('|');
     // Paths here all begin with the separator, so a plain substring search would let the
     // exclusion /backup/home exclude /home as well; a key only counts where a whole key

@@ -10,7 +10,7 @@ namespace engine {
 // excluded paths, compared without regard to the case of a-z.
 bool IsIncluded(const std::string& name, const std::string& folder, const LOCATION_t& location);
 
-// The same test for a whole path.
-bool IsPathIncluded(const std::string& path, const LOCATION_t& location);
+// The same test for a whole path (taken by value: it becomes the search key).
+bool IsPathIncluded(std::string path, const LOCATION_t& location);
 
 }  // namespace engine

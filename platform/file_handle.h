@@ -29,7 +29,9 @@ public:
     bool createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions);
 
     bool isOpen() const { return fd_ >= 0; }
-    void close();
+    // False when the file system reports a failure at the close (network and FUSE file
+    // systems report lost writes there); the handle is closed either way.
+    bool close();
     // Length, permission bits and last-write time (seconds and nanoseconds since 1970) of
     // the open file, read in one call. False when they cannot be read.
     struct Info {
@@ -46,18 +48,25 @@ public:
 
 private:
     int fd_ = -1;
+    bool writing_ = false;
 };
+
+// Makes every close of a file opened for writing report a failure (the file is still closed),
+// so the handling of a write lost at the close can be tried on any disk.
+void failWritingClosesForTesting(bool fail);
 
 struct CopyResult {
-    std::uint64_t bytesRead = 0;
-    bool writeFailed = false;  // the target took fewer bytes than were read
-    bool stopped = false;      // shouldStop answered true before the end
+    std::uint64_t bytesRead = 0;  // how far the copy got, holes included
+    bool writeFailed = false;     // the target took fewer bytes than were read
+    bool stopped = false;         // shouldStop answered true before the end
 };
 
-// Copies from the current position of source to the end, chunk by chunk (chunkSize bytes
-// at most per step), using a kernel copy where the file systems allow it. shouldStop is
-// asked before every chunk. A failing read ends the copy as the end of the file would.
-CopyResult copyFileData(FileHandle& source, FileHandle& target, std::size_t chunkSize,
-                        const std::function<bool()>& shouldStop);
+// Copies the first `length` bytes of source into target, chunk by chunk (chunkSize bytes at
+// most per step), using a kernel copy where the file systems allow it. Holes of a sparse
+// source stay holes in the target. shouldStop is asked before every chunk with the bytes
+// copied so far. A failing read ends the copy as the end of the file would, so bytesRead then
+// falls short of length; a source that holds more than length bytes makes it exceed length.
+CopyResult copyFileData(FileHandle& source, FileHandle& target, std::uint64_t length, std::size_t chunkSize,
+                        const std::function<bool(std::uint64_t)>& shouldStop);
 
 }  // namespace platform

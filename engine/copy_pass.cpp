@@ -49,6 +49,9 @@ std::uint64_t uniquePart() {
 // another writer using the same random part, so a second try nearly always serves.
 constexpr int kTemporaryNameTries = 16;
 
+// How many copies per location read their time back to learn the target's step of times.
+constexpr int kTimeStepSamples = 8;
+
 // The smallest of the usual steps of file times that covers a difference (100-ns units).
 std::uint64_t stepCovering(std::uint64_t difference) {
     for (const std::uint64_t step : {10ULL, 10000ULL, 100000ULL, 10000000ULL, 20000000ULL})
@@ -93,7 +96,7 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
         targetFolder.removeFile(temporaryName);
     };
     const platform::CopyResult copied = platform::copyFileData(
-        source, temporary, before.length, kCopyBufferSize, [&run, &sourcePath](std::uint64_t bytesSoFar) {
+        source, temporary, before, kCopyBufferSize, [&run, &sourcePath](std::uint64_t bytesSoFar) {
             if (run.Progress) run.Progress->copying(*run.Job, sourcePath, bytesSoFar);
             return StopRequested(run);
         });
@@ -123,12 +126,15 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
     }
     // Read, write and execute bits only: a run as root must never turn a user's file into a
     // set-user-ID program owned by root.
-    platform::FileHandle::Info stored;
     bool finished = temporary.setLastWriteTime(before.lastWriteSeconds, before.lastWriteNanoseconds) &&
-                    temporary.setPermissions(before.permissions & 0777) && temporary.info(stored);
-    if (finished) {
-        // A file system that keeps times more coarsely than they were given rounds them: from
-        // then on times closer than its step count as equal, or every run would copy again.
+                    temporary.setPermissions(before.permissions & 0777);
+    // A file system that keeps times more coarsely than they are given rounds them: from then
+    // on times closer than its step count as equal, or every run would copy again. A few times
+    // read back that had digits below the millisecond tell the step for the whole location.
+    platform::FileHandle::Info stored;
+    if (finished && run.TimeStepSamples < kTimeStepSamples && before.lastWriteNanoseconds % 1000000 != 0 &&
+        temporary.info(stored)) {
+        ++run.TimeStepSamples;
         const std::uint64_t wanted = ticksOf(before.lastWriteSeconds, before.lastWriteNanoseconds);
         const std::uint64_t kept = ticksOf(stored.lastWriteSeconds, stored.lastWriteNanoseconds);
         const std::uint64_t difference = wanted > kept ? wanted - kept : kept - wanted;
@@ -181,6 +187,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     TargetFolders targets(location.TARGET);
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
+    run.TimeStepSamples = 0;
     bool toleranceRead = false;
     // A link where a target folder belongs is reported once; nothing below it is written.
     std::string blocked;

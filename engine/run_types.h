@@ -36,6 +36,7 @@ struct JobRun {
     // The current location's step below which a source and a target time count as equal, in
     // 100-nanosecond units: the coarser of the target file system's steps.
     std::uint64_t TimeTolerance = 1;
+    int TimeStepSamples = 0;  // copies whose time was read back to measure that step
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

@@ -36,6 +36,7 @@ public:
     // the open file, read in one call. False when they cannot be read.
     struct Info {
         std::uint64_t length = 0;
+        std::uint64_t allocated = 0;  // bytes of disk the file takes; fewer than length when sparse
         unsigned permissions = 0;
         std::int64_t lastWriteSeconds = 0;
         std::int64_t lastWriteNanoseconds = 0;
@@ -61,12 +62,12 @@ struct CopyResult {
     bool stopped = false;         // shouldStop answered true before the end
 };
 
-// Copies the first `length` bytes of source into target, chunk by chunk (chunkSize bytes at
+// Copies the first sourceInfo.length bytes of source into target, chunk by chunk (chunkSize bytes at
 // most per step), using a kernel copy where the file systems allow it. Holes of a sparse
 // source stay holes in the target. shouldStop is asked before every chunk with the bytes
 // copied so far. A failing read ends the copy as the end of the file would, so bytesRead then
-// falls short of length; a source that holds more than length bytes makes it exceed length.
-CopyResult copyFileData(FileHandle& source, FileHandle& target, std::uint64_t length, std::size_t chunkSize,
-                        const std::function<bool(std::uint64_t)>& shouldStop);
+// falls short of length; a source of length 0 that still holds data makes it exceed length.
+CopyResult copyFileData(FileHandle& source, FileHandle& target, const FileHandle::Info& sourceInfo,
+                        std::size_t chunkSize, const std::function<bool(std::uint64_t)>& shouldStop);
 
 }  // namespace platform

@@ -99,6 +99,7 @@ bool FileHandle::info(Info& out) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     out.length = static_cast<std::uint64_t>(st.st_size);
+    out.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
     out.permissions = st.st_mode & 07777;
     out.lastWriteSeconds = st.st_mtim.tv_sec;
     out.lastWriteNanoseconds = st.st_mtim.tv_nsec;
@@ -134,8 +135,9 @@ bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
 
 }  // namespace
 
-CopyResult copyFileData(FileHandle& source, FileHandle& target, std::uint64_t length, std::size_t chunkSize,
-                        const std::function<bool(std::uint64_t)>& shouldStop) {
+CopyResult copyFileData(FileHandle& source, FileHandle& target, const FileHandle::Info& sourceInfo,
+                        std::size_t chunkSize, const std::function<bool(std::uint64_t)>& shouldStop) {
+    const std::uint64_t length = sourceInfo.length;
     CopyResult result;
     const int in = source.descriptor();
     const int out = target.descriptor();
@@ -147,16 +149,18 @@ CopyResult copyFileData(FileHandle& source, FileHandle& target, std::uint64_t le
     std::vector<char> buffer;
     off_t position = 0;
     off_t written = 0;
+    // Only the stretches that hold data are copied, so a sparse file stays sparse (the kernel
+    // copy alone writes its holes out as zeros on most file systems). A file that takes as
+    // much disk as its length has no holes worth looking for.
+    const bool sparse = sourceInfo.allocated < length;
     while (position < end) {
-        // Only the stretches that hold data are copied, so a sparse file stays sparse (the
-        // kernel copy alone writes its holes out as zeros on most file systems).
-        off_t data = ::lseek(in, position, SEEK_DATA);
+        off_t data = sparse ? ::lseek(in, position, SEEK_DATA) : position;
         if (data < 0) {
             if (errno == ENXIO) break;  // a hole up to the end
             data = position;            // the file system cannot tell: everything is data
         }
         if (data >= end) break;
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        off_t hole = sparse ? ::lseek(in, data, SEEK_HOLE) : end;
         if (hole <= data || hole > end) hole = end;
         position = data;
         while (position < hole) {
@@ -201,10 +205,10 @@ CopyResult copyFileData(FileHandle& source, FileHandle& target, std::uint64_t le
         return result;
     }
     result.bytesRead = length;
-    // A file that holds more than its length says (the kernel's own files report 0) would
-    // otherwise be backed up cut short.
+    // A file that holds more than its length says would otherwise be backed up cut short; the
+    // kernel's own files report a length of 0.
     char probe;
-    if (::pread(in, &probe, 1, end) == 1) result.bytesRead = length + 1;
+    if (length == 0 && ::pread(in, &probe, 1, 0) == 1) result.bytesRead = 1;
     return result;
 }
 

@@ -1,8 +1,8 @@
 #include "engine/copy_pass.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <random>
 #include <utility>
 

@@ -40,8 +40,9 @@ void Controller::RunCycle() {
     for (JOB_t* job : DueJobs) StartJob(*job);
 }
 
-void Controller::StartJob(JOB_t& job) {
-    model_->SetJobState(job, STARTING);
+bool Controller::StartJob(JOB_t& job) {
+    // Only an IDLE job or a queued run may start: never a second run of a busy job.
+    if (!model_->SetJobState(job, STARTING)) return false;
     if (job.RECURRENCE_PATTERN != 0 || job.RunNowRequested == 1)
         scheduler::AdvanceNextRun(job, model_->Store());
     else
@@ -61,8 +62,10 @@ void Controller::StartJob(JOB_t& job) {
         workers_.push_back(std::move(worker));
     } catch (const std::system_error&) {
         // No thread could be had: the job must not stay STARTING for ever.
-        model_->SetJobState(job, IDLE);
+        model_->EndRunState(job);
+        return false;
     }
+    return true;
 }
 
 void Controller::ReapWorkers(bool all) {

@@ -37,8 +37,9 @@ public:
     // One scheduler cycle: starts every job due at the current time.
     void RunCycle();
     // Moves a due job into STARTING, advances or closes its schedule and starts its worker.
-    // The caller holds the model's lock.
-    void StartJob(JOB_t& job);
+    // The caller holds the model's lock. False (nothing done) unless the job is IDLE or has a
+    // queued run; false as well when no thread could be had (the job is then IDLE again).
+    bool StartJob(JOB_t& job);
     // Number of worker threads not yet finished.
     std::size_t ActiveWorkers();
     // Waits until no worker thread is left.

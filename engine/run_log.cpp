@@ -59,7 +59,7 @@ bool Model::WriteRunLog(JOB_t& job) {
         log.SyncText.clear();
         log.AnomalyText.clear();
         job.Logs.push_back(std::move(job.CurrentLog));
-        SetJobState(job, IDLE);
+        EndRunState(job);
         std::stable_sort(job.Logs.begin(), job.Logs.end(), [](const auto& a, const auto& b) { return a->DATE > b->DATE; });
     }
     Post(NOTIFY_LOGS_CHANGED);

@@ -17,9 +17,9 @@ void Model::Post(int code) {
     if (JobNotifySink* window = window_.load()) window->post(code);
 }
 
-void Model::LoadJobs() {
+bool Model::LoadJobs() {
     Guard g(lock_);
-    store_.OpenCatalogue(jobs_);
+    return store_.OpenCatalogue(jobs_);
 }
 
 std::size_t Model::JobCount() {

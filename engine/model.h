@@ -28,8 +28,10 @@ public:
     const utility::QUTILITY& Utility() const { return utility_; }
 
     void SetWindow(JobNotifySink* window);
-    // Loads every stored job from the catalogue; each starts IDLE.
-    void LoadJobs();
+    // Loads every stored job from the catalogue; each starts IDLE. False when the catalogue
+    // cannot be opened, read or completed (Store().LastError and Store().DatabasePath tell
+    // the user what and where); the list is then empty and nothing may be scheduled.
+    bool LoadJobs();
 
     std::size_t JobCount();
     JOB_t* JobAt(std::size_t index);
@@ -46,7 +48,8 @@ public:
     // job is busy; false as well when the catalogue could not delete it (the job then stays).
     bool DeleteJob(JOB_t* job);
     // Discards unsaved edits: reloads the job's row and locations; the job becomes IDLE.
-    // Refused (false, nothing changed) while the job is busy: a run may be using them.
+    // Refused (false, nothing changed) while the job is busy: a run may be using them. False
+    // as well when the catalogue could not be read (the job is IDLE, with what could be read).
     bool ReloadJob(JOB_t& job);
     // In-memory removals. Refused (false) while the job is STARTING, RUN_REQUESTED, RUNNING or
     // STOPPING, so a run never loses a record it is still using.
@@ -75,8 +78,9 @@ public:
     void BuildExclusionKeys(LOCATION_t& location);
 
     // Run log of a finished run: writes the file and the LOG row, files the log in the job's
-    // list and sets the job IDLE. False when the file could not be written (the run is then
-    // recorded with error level).
+    // list and sets the job IDLE. False when the file could not be written (none is left
+    // behind) or the row could not be stored (the log's AID then stays 0); either way the run
+    // is recorded with error level. A busy catalogue is retried without holding the lock.
     bool WriteRunLog(JOB_t& job);
     std::string RunLogPath(const LOG_t& log);
     // The whole run log file; false (out untouched) when it cannot be read.

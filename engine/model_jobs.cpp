@@ -35,9 +35,9 @@ bool Model::ReloadJob(JOB_t& job) {
     Guard g(lock_);
     if (IsBusyState(job.State)) return false;
     job.Locations.clear();
-    store_.ReloadJobRow(job);
+    const bool reloaded = store_.ReloadJobRow(job);
     job.State = IDLE;
-    return true;
+    return reloaded;
 }
 
 bool Model::RemoveLocation(LOCATION_t* location) {

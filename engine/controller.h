@@ -33,6 +33,9 @@ public:
     // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
     // Each stopped run still writes its log.
     void Stop();
+    // Asks every busy job to stop (a queued run is cancelled) and returns at once; the
+    // scheduler goes on.
+    void StopRuns();
 
     // One scheduler cycle: starts every job due at the current time.
     void RunCycle();
@@ -52,12 +55,16 @@ private:
     };
 
     void SchedulerLoop();
+    // Next runs a busy catalogue refused are stored again at the next cycles, one attempt
+    // each (the caller holds the model's lock; nothing here ever waits with it held).
+    void RetryPendingNextRuns();
     void ReapWorkers(bool all);
 
     Model* model_ = nullptr;
     RunProgress* progress_ = nullptr;
     const std::chrono::milliseconds period_;
     std::vector<JOB_t*> DueJobs;
+    std::vector<std::int64_t> pendingNextRuns_;  // job ids
 
     std::thread scheduler_;
     std::mutex wakeMutex_;

@@ -175,6 +175,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     for (const auto& l : job->Locations)
         if (l->TARGET.empty()) throw Failure{kExitUsage, "the location of " + l->SOURCE + " has no --target"};
 
+    // A line break or an escape sequence in a name would break the run log's layout and the
+    // job listings, and reach terminals.
+    for (const char c : job->NAME)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw Failure{kExitUsage, "a job name must not contain control characters (line breaks, tabs, escapes)"};
     form.jobName = job->NAME;
     const scheduler::ScheduleCheck check = scheduler::ValidateSchedule(form);
     if (!check.ok) throw Failure{kExitUsage, check.message};
@@ -196,13 +201,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     platform::UserLock lock;
     takeCatalogueLock(lock);
     engine::Model model;
-    model.LoadJobs();
-    if (!model.Store().IsOpen())
-        throw Failure{kExitError, "cannot open the catalogue " + model.Store().DatabasePath};
+    loadCatalogue(model);
     JOB_t* added = model.AddJob(std::move(job));
     if (!model.SaveJob(*added))
-        throw Failure{kExitError, "the catalogue refused the job: " + model.Store().LastError + " (" +
-                                      model.Store().DatabasePath + ")"};
+        throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " refused the job: " +
+                                          model.Store().LastError};
     std::printf("%lld\n", static_cast<long long>(added->AID));
     return kExitClean;
 }

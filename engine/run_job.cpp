@@ -79,6 +79,8 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         CloseCounters(run);
         countersClosed = true;
         SyncJob(run, job);
+        // The passes ended early or never began: the log must not read as a whole run.
+        if (StopRequested(run)) AddLogEntry(run, kStoppedEntry, LOG_WARNING);
         RunScripts(run, job, ScriptPhase::After);
     } catch (const std::exception& e) {
         AddLogEntry(run, std::string("ERROR: The run ended early: ") + e.what(), LOG_ERROR);

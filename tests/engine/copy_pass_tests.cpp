@@ -197,6 +197,7 @@ TEST_F(EngineTest, ACopyInProgressEndsOnAStopRequestWithoutTouchingTheTarget) {
     writeFile(dst + "/big", "old");
     JOB_t* job = addJob("big");
     addLocation(job, src, dst);
+    model->SetJobState(*job, STARTING);
     model->SetJobState(*job, RUNNING);
     job->CurrentLog = std::make_unique<LOG_t>();
     engine::JobRun run;

@@ -47,10 +47,7 @@ TEST_F(EngineTest, MirrorKeepsBackupsOfSourcesItCannotExamine) {
     ::chmod((src + "/closed").c_str(), 0700);
     ::chmod((src + "/listable").c_str(), 0744);
     for (const char* folder : {"", "/closed", "/listable"}) ::chmod((dst + folder).c_str(), 0777);
-    ::chmod(store::strandkeepDataFolder().c_str(), 0777);
-    ::chmod((store::strandkeepDataFolder() + "Strandkeep.db").c_str(), 0666);
-    ::chmod(::getenv("XDG_DATA_HOME"), 0777);
-    ::chmod((std::string(::getenv("XDG_DATA_HOME")) + "/Quenlow").c_str(), 0777);
+    openCatalogueToEveryone();
     const int result = runUnprivileged([&] {
         model->SetJobState(*job, STARTING);
         engine::RunJob(*model, *job);

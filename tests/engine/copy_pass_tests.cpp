@@ -146,10 +146,7 @@ TEST_F(EngineTest, PermissionFailuresAreLoggedWithTheirPaths) {
     JOB_t* job = addJob("permissions");
     addLocation(job, src, dst);
     addLocation(job, src, locked);
-    ::chmod(store::strandkeepDataFolder().c_str(), 0777);
-    ::chmod((store::strandkeepDataFolder() + "Strandkeep.db").c_str(), 0666);
-    ::chmod(::getenv("XDG_DATA_HOME"), 0777);
-    ::chmod((std::string(::getenv("XDG_DATA_HOME")) + "/Quenlow").c_str(), 0777);
+    openCatalogueToEveryone();
     const int result = runUnprivileged([&] {
         model->SetJobState(*job, STARTING);
         engine::RunJob(*model, *job);

@@ -208,6 +208,33 @@ private slots:
         closeWindow(form);
     }
 
+    void listKeysActBeforeTheList() {
+        for (const char* name : {"A", "B", "C"}) storeJob({name, "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        jobs->setFocus();
+        // Ctrl+Shift+A selects every row too, and the enabling rule follows.
+        QTest::keyClick(jobs, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(jobs->selectionModel()->selectedRows().size(), 3);
+        QVERIFY(!enabled(*form, "pop_Edit"));
+        QVERIFY(enabled(*form, "pop_RunNow"));
+        QTest::keyClick(jobs, Qt::Key_Delete);
+        QTest::keyClick(jobs, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(jobs, Qt::Key_Return);
+        QTest::keyClick(jobs, Qt::Key_F2);
+        QStringList texts;
+        for (const auto& message : ui::MessageBoxSeam::shown()) texts << message.text;
+        QCOMPARE(texts, QStringList({"Please select one Job to Delete.", "Please select one Job to Delete.",
+                                     "Please select one Job to Edit.", "Please select one Job to Edit."}));
+        // One job and Delete: the confirmation with its name.
+        selectRows(jobs, {2});
+        ui::MessageBoxSeam::clear();
+        QTest::keyClick(jobs, Qt::Key_Delete);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("DELETE \"C\"?"));
+        closeWindow(form);
+    }
+
     void controlsCarryTheirNames() {
         auto form = openWindow(fastOptions());
         QCOMPARE(form->objectName(), QString("Form1"));

@@ -1,0 +1,150 @@
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+
+#include "tests/window_common/window_test.h"
+#include "ui/settings.h"
+#include "ui/window_placement.h"
+
+Q_DECLARE_METATYPE(ui::StoredPlacement)
+
+namespace {
+const QRect kFullHd(0, 0, 1920, 1040);  // 1920 x 1080 less a 40-pixel panel
+const QRect kRightScreen(1920, 0, 1280, 1024);
+}  // namespace
+
+class PlacementTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fitting_data() {
+        QTest::addColumn<ui::StoredPlacement>("stored");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("expected");
+        QTest::addColumn<bool>("firstUse");
+        // First start: nothing stored (0, 0, 610, 550).
+        QTest::newRow("first start, large screen: half the width, height at least 550, centred")
+            << ui::StoredPlacement{} << QList<QRect>{kFullHd} << QRect(480, 245, 960, 550) << true;
+        QTest::newRow("first start, 1024 x 768: 610 x 550")
+            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(207, 109, 610, 550) << true;
+        QTest::newRow("first start, half below the minimum: 610 x 550")
+            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 1100, 800)} << QRect(245, 125, 610, 550) << true;
+        QTest::newRow("stored at exactly (0, 0) is a first start")
+            << ui::StoredPlacement{0, 0, 700, 600, 2} << QList<QRect>{kFullHd} << QRect(480, 245, 960, 550) << true;
+        QTest::newRow("first start on a screen smaller than 610 x 550 still fits")
+            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 600, 500)} << QRect(0, 0, 600, 500) << true;
+        // Stored rectangles.
+        QTest::newRow("inside: unchanged")
+            << ui::StoredPlacement{100, 50, 700, 600, 0} << QList<QRect>{kFullHd} << QRect(100, 50, 700, 600) << false;
+        QTest::newRow("monitor gone: back inside the nearest one")
+            << ui::StoredPlacement{2500, 300, 700, 600, 0} << QList<QRect>{kFullHd} << QRect(1220, 300, 700, 600) << false;
+        QTest::newRow("monitor gone, left and above")
+            << ui::StoredPlacement{-3000, -900, 700, 600, 0} << QList<QRect>{kFullHd} << QRect(0, 0, 700, 600) << false;
+        QTest::newRow("too large: shrunk to the work area")
+            << ui::StoredPlacement{10, 10, 2500, 1500, 0} << QList<QRect>{kFullHd} << QRect(0, 0, 1920, 1040) << false;
+        QTest::newRow("below the panel: moved up")
+            << ui::StoredPlacement{10, 800, 700, 600, 0} << QList<QRect>{kFullHd} << QRect(10, 440, 700, 600) << false;
+        QTest::newRow("second screen kept")
+            << ui::StoredPlacement{2000, 100, 700, 600, 0} << QList<QRect>{kFullHd, kRightScreen}
+            << QRect(2000, 100, 700, 600) << false;
+        QTest::newRow("across two screens: fitted into the one it overlaps most")
+            << ui::StoredPlacement{1800, 100, 700, 600, 0} << QList<QRect>{kFullHd, kRightScreen}
+            << QRect(1920, 100, 700, 600) << false;
+        QTest::newRow("too large for the second screen")
+            << ui::StoredPlacement{2000, 100, 1500, 1200, 0} << QList<QRect>{kFullHd, kRightScreen}
+            << QRect(1920, 0, 1280, 1024) << false;
+    }
+    void fitting() {
+        QFETCH(ui::StoredPlacement, stored);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, expected);
+        QFETCH(bool, firstUse);
+        bool first = !firstUse;
+        QCOMPARE(ui::fitPlacement(stored, screens, &first), expected);
+        QCOMPARE(first, firstUse);
+    }
+
+    void placementNames_data() {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("main window") << "Form1" << "Form1";
+        QTest::newRow("log viewer") << "Form_ViewLog" << "Form_ViewLog";
+        QTest::newRow("second log viewer shares") << "Form_ViewLog_1" << "Form_ViewLog";
+        QTest::newRow("two-digit suffix keeps its own") << "Form_ViewLog_12" << "Form_ViewLog_12";
+        QTest::newRow("trailing underscore") << "Form_" << "Form_";
+    }
+    void placementNames() {
+        QFETCH(QString, objectName);
+        QFETCH(QString, expected);
+        QCOMPARE(ui::placementName(objectName), expected);
+    }
+
+    void storedValuesRoundTripUnderTheirNames() {
+        QFile::remove(ui::Settings().fileName());
+        ui::Settings s;
+        QVERIFY(ui::writePlacement(s, "Form_ViewLog", {11, 22, 633, 444, 2}));
+        for (const char* suffix : {" Width", " Height", " Left", " Top", " State"})
+            QVERIFY(ui::Settings().contains(QString("Form_ViewLog") + suffix));
+        const ui::StoredPlacement p = ui::readPlacement(ui::Settings(), "Form_ViewLog");
+        QCOMPARE(p.Left, 11);
+        QCOMPARE(p.Top, 22);
+        QCOMPARE(p.Width, 633);
+        QCOMPARE(p.Height, 444);
+        QCOMPARE(p.State, 2);
+        const ui::StoredPlacement none = ui::readPlacement(ui::Settings(), "Nothing");
+        QCOMPARE(none.Width, 610);
+        QCOMPARE(none.Height, 550);
+        QCOMPARE(none.Left, 0);
+    }
+
+    void windowStatesOnRestore_data() {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<int>("storedState");
+        QTest::addColumn<bool>("applyState");
+        QTest::addColumn<int>("returned");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("main window maximised") << "Form1" << 2 << true << 2 << true;
+        QTest::newRow("main window minimised: left to the caller") << "Form1" << 1 << true << 1 << false;
+        QTest::newRow("log viewer never applies a state") << "Form_ViewLog" << 2 << false << 0 << false;
+        QTest::newRow("second log viewer reads the shared values") << "Form_ViewLog_1" << 2 << false << 0 << false;
+    }
+    void windowStatesOnRestore() {
+        QFETCH(QString, objectName);
+        QFETCH(int, storedState);
+        QFETCH(bool, applyState);
+        QFETCH(int, returned);
+        QFETCH(bool, maximised);
+        QFile::remove(ui::Settings().fileName());
+        ui::Settings s;
+        ui::writePlacement(s, ui::placementName(objectName), {30, 40, 500, 400, storedState});
+        QWidget form;
+        form.setObjectName(objectName);
+        QCOMPARE(ui::restoreWindowPlacement(form, applyState, s), returned);
+        QCOMPARE(bool(form.windowState() & Qt::WindowMaximized), maximised);
+        QCOMPARE(form.geometry(), QRect(30, 40, 500, 400));
+    }
+
+    void saveWritesTheNormalRectangleAndState() {
+        QFile::remove(ui::Settings().fileName());
+        QWidget form;
+        form.setObjectName("Form_ViewLog_1");
+        form.setGeometry(50, 60, 400, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ui::Settings s;
+        QVERIFY(ui::saveWindowPlacement(form, s));
+        ui::StoredPlacement p = ui::readPlacement(ui::Settings(), "Form_ViewLog");
+        QCOMPARE(QRect(p.Left, p.Top, p.Width, p.Height), QRect(50, 60, 400, 300));
+        QCOMPARE(p.State, 0);
+        // Hidden after being minimised (into the notification area) is stored as minimised.
+        form.setWindowState(Qt::WindowMinimized);
+        form.hide();
+        QVERIFY(ui::saveWindowPlacement(form, s));
+        p = ui::readPlacement(ui::Settings(), "Form_ViewLog");
+        QCOMPARE(p.State, 1);
+        QCOMPARE(QRect(p.Left, p.Top, p.Width, p.Height), QRect(50, 60, 400, 300));
+    }
+};
+
+STRANDKEEP_WINDOW_TEST(PlacementTests)
+#include "placement_tests.moc"

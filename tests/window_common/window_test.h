@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+// Window test programs hold several Qt Test classes. Each class registers itself with
+// STRANDKEEP_WINDOW_TEST(Class); the program runs the class named by its first argument, or
+// every class without one. The program's main gives each run folders of its own (HOME, XDG_*,
+// TMPDIR), the offscreen platform, and answers every message box without showing it.
+namespace window_testing {
+
+using Factory = std::function<std::unique_ptr<QObject>()>;
+
+struct Registration {
+    Registration(const char* name, Factory factory);
+};
+
+}  // namespace window_testing
+
+#define STRANDKEEP_WINDOW_TEST(Class) \
+    static const window_testing::Registration registration_##Class(#Class, [] { return std::make_unique<Class>(); });

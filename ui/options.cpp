@@ -1,0 +1,33 @@
+#include "ui/options.h"
+
+#include "ui/settings.h"
+
+namespace ui {
+
+namespace {
+constexpr std::uint32_t kDefaultSizer = 130;
+constexpr std::uint32_t kSmallestSizer = 50;
+}  // namespace
+
+void loadOptions(const Settings& settings, Options& options) {
+    std::uint32_t sizer = settings.readRegDword(QStringLiteral("Option_SizerLeftPane"), kDefaultSizer);
+    if (sizer < kSmallestSizer) sizer = kDefaultSizer;
+    options.SizerLeftPane = static_cast<std::int32_t>(sizer);
+    options.SortColumn = settings.readRegString(QStringLiteral("Option_SortColumn"), QStringLiteral("Type"));
+    options.SortDirection = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_SortDirection"), 2));
+    options.ShowToolbar = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_ShowToolbar"), 1));
+    options.ShowStatusbar = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_ShowStatusbar"), 1));
+    options.FullRowSelect = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_FullRowSelect"), 1));
+}
+
+bool saveOptions(Settings& settings, const Options& options) {
+    bool ok = settings.writeRegDword(QStringLiteral("Option_SizerLeftPane"), static_cast<std::uint32_t>(options.SizerLeftPane));
+    ok = settings.writeRegString(QStringLiteral("Option_SortColumn"), options.SortColumn) && ok;
+    ok = settings.writeRegDword(QStringLiteral("Option_SortDirection"), static_cast<std::uint32_t>(options.SortDirection)) && ok;
+    ok = settings.writeRegDword(QStringLiteral("Option_ShowToolbar"), static_cast<std::uint32_t>(options.ShowToolbar)) && ok;
+    ok = settings.writeRegDword(QStringLiteral("Option_ShowStatusbar"), static_cast<std::uint32_t>(options.ShowStatusbar)) && ok;
+    ok = settings.writeRegDword(QStringLiteral("Option_FullRowSelect"), static_cast<std::uint32_t>(options.FullRowSelect)) && ok;
+    return ok;
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+#include "ui/settings.h"
+
+namespace ui {
+
+Settings::Settings(const QString& organisation, const QString& application, QSettings::Scope scope)
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, scope, organisation, application)) {}
+
+Settings::Settings(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
+
+Settings Settings::atPath(const QString& iniPath) {
+    return Settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat));
+}
+
+Settings::Settings(Settings&&) noexcept = default;
+Settings& Settings::operator=(Settings&&) noexcept = default;
+Settings::~Settings() = default;
+
+std::uint32_t Settings::readRegDword(const QString& name, std::uint32_t defaultValue) const {
+    const QVariant value = settings_->value(name);
+    if (!value.isValid()) return defaultValue;
+    bool ok = false;
+    // Stored as a decimal number; a negative number written by hand keeps its 32 bits.
+    const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+    if (!ok) return defaultValue;
+    return static_cast<std::uint32_t>(number);
+}
+
+QString Settings::readRegString(const QString& name, const QString& defaultValue) const {
+    const QVariant value = settings_->value(name);
+    if (!value.isValid()) return defaultValue;
+    QString text = value.toString();
+    if (text.isEmpty()) return defaultValue;
+    // The registry's string ended at its first zero character.
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0) text.truncate(zero);
+    return text;
+}
+
+bool Settings::writeRegDword(const QString& name, std::uint32_t value) {
+    settings_->setValue(name, static_cast<qulonglong>(value));
+    return flush();
+}
+
+bool Settings::writeRegString(const QString& name, const QString& text) {
+    settings_->setValue(name, text);
+    return flush();
+}
+
+bool Settings::contains(const QString& name) const { return settings_->contains(name); }
+
+QString Settings::fileName() const { return settings_->fileName(); }
+
+bool Settings::flush() {
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+}  // namespace ui

@@ -1,0 +1,158 @@
+#include "ui/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+
+#include "ui/settings.h"
+
+namespace ui {
+
+QString placementName(const QString& objectName) {
+    const qsizetype last = objectName.lastIndexOf(QLatin1Char('_'));
+    if (last >= 0 && last == objectName.size() - 2) return objectName.left(last);
+    return objectName;
+}
+
+namespace {
+
+long long overlapArea(const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+// Distance between two rectangles along both axes (0 when they touch or overlap).
+long long distanceSquared(const QRect& a, const QRect& b) {
+    const long long aRight = static_cast<long long>(a.x()) + a.width(), aBottom = static_cast<long long>(a.y()) + a.height();
+    const long long bRight = static_cast<long long>(b.x()) + b.width(), bBottom = static_cast<long long>(b.y()) + b.height();
+    const long long dx = std::max({0LL, static_cast<long long>(b.x()) - aRight, static_cast<long long>(a.x()) - bRight});
+    const long long dy = std::max({0LL, static_cast<long long>(b.y()) - aBottom, static_cast<long long>(a.y()) - bBottom});
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+QRect nearestWorkArea(const QRect& rect, const QList<QRect>& workAreas) {
+    if (workAreas.isEmpty()) return {};
+    // A rectangle without area (a stored width of 0) is looked for as its corner.
+    const QRect probe(rect.topLeft(), QSize(std::max(1, rect.width()), std::max(1, rect.height())));
+    long long bestOverlap = 0;
+    int best = -1;
+    for (int i = 0; i < workAreas.size(); ++i) {
+        const long long area = overlapArea(probe, workAreas[i]);
+        if (area > bestOverlap) {
+            bestOverlap = area;
+            best = i;
+        }
+    }
+    if (best >= 0) return workAreas[best];
+    long long bestDistance = LLONG_MAX;
+    best = 0;
+    for (int i = 0; i < workAreas.size(); ++i) {
+        const long long d = distanceSquared(probe, workAreas[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return workAreas[best];
+}
+
+QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse) {
+    int left = stored.Left, top = stored.Top, width = stored.Width, height = stored.Height;
+    const QRect area = nearestWorkArea(QRect(left, top, width, height), workAreas);
+    // Edges as the window system counts them: right and bottom lie just outside.
+    const int areaLeft = area.x(), areaTop = area.y();
+    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    const bool first = left == 0 && top == 0;
+    if (firstUse) *firstUse = first;
+    if (first) {
+        width = areaRight > 1024 ? areaRight / 2 : width;
+        if (width < 610) width = 610;
+        height = areaBottom > 768 ? areaBottom / 2 : height;
+        if (height < 550) height = 550;
+        left = (areaRight - areaLeft - width) / 2;
+        top = (areaBottom - areaTop - height) / 2;
+    }
+    // Also after a first start: on a screen smaller than 610 x 550 the window must still fit,
+    // so its title bar never lies out of reach.
+    if (area.width() > 0 && area.width() < width) width = area.width();
+    if (area.height() > 0 && area.height() < height) height = area.height();
+    if (left + width > areaRight) left = areaRight - width;
+    if (left < areaLeft) left = areaLeft;
+    if (top + height > areaBottom) top = areaBottom - height;
+    if (top < areaTop) top = areaTop;
+    return QRect(left, top, width, height);
+}
+
+StoredPlacement readPlacement(const Settings& settings, const QString& name) {
+    StoredPlacement p;
+    auto read = [&](const char* suffix, int fallback) {
+        return static_cast<int>(settings.readRegDword(name + QLatin1String(suffix), static_cast<std::uint32_t>(fallback)));
+    };
+    p.Left = read(" Left", 0);
+    p.Top = read(" Top", 0);
+    p.Width = read(" Width", 610);
+    p.Height = read(" Height", 550);
+    p.State = read(" State", 0);
+    return p;
+}
+
+bool writePlacement(Settings& settings, const QString& name, const StoredPlacement& p) {
+    auto write = [&](const char* suffix, int value) {
+        return settings.writeRegDword(name + QLatin1String(suffix), static_cast<std::uint32_t>(value));
+    };
+    bool ok = write(" Width", p.Width);
+    ok = write(" Height", p.Height) && ok;
+    ok = write(" Left", p.Left) && ok;
+    ok = write(" Top", p.Top) && ok;
+    ok = write(" State", p.State) && ok;
+    return ok;
+}
+
+QList<QRect> screenWorkAreas() {
+    QList<QRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas.append(screen->availableGeometry());
+    return areas;
+}
+
+namespace {
+
+bool placesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+}  // namespace
+
+bool saveWindowPlacement(const QWidget& form, Settings& settings) {
+    StoredPlacement p;
+    const QRect normal = form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry();
+    p.Left = normal.x();
+    p.Top = normal.y();
+    p.Width = normal.width();
+    p.Height = normal.height();
+    if (form.windowState() & Qt::WindowMinimized) p.State = kStateMinimised;
+    else if (form.windowState() & Qt::WindowMaximized) p.State = kStateMaximised;
+    else p.State = kStateNormal;
+    return writePlacement(settings, placementName(form.objectName()), p);
+}
+
+int restoreWindowPlacement(QWidget& form, bool applyState, const Settings& settings) {
+    const StoredPlacement stored = readPlacement(settings, placementName(form.objectName()));
+    bool firstUse = false;
+    const QRect rect = fitPlacement(stored, screenWorkAreas(), &firstUse);
+    if (placesWindows()) form.setGeometry(rect);
+    else form.resize(rect.size());
+    if (!applyState || firstUse) return kStateNormal;
+    if (stored.State == kStateMaximised) {
+        form.setWindowState(form.windowState() | Qt::WindowMaximized);
+        return kStateMaximised;
+    }
+    return stored.State == kStateMinimised ? kStateMinimised : kStateNormal;
+}
+
+}  // namespace ui

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <signal.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "tests/common/test_support.h"
 #include "tests/installer/install_fixture.h"
@@ -54,4 +58,49 @@ TEST(Relocation, UnusableTemporaryFolderIsReported) {
     EXPECT_TRUE(copyToPrivateFolder(original, error).isEmpty());
     EXPECT_TRUE(error.startsWith("Unable to create a temporary folder in " + original)) << error.toStdString();
     qputenv("TMPDIR", saved);
+}
+
+namespace {
+
+// The processes whose program file is path.
+std::vector<pid_t> processesRunning(const QString& path) {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number && QFile::symLinkTarget("/proc/" + entry + "/exe") == path) found.push_back(pid);
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(Relocation, StartedFromItsFolderTheUninstallerHandsOverToItsCopyAndEnds) {
+    // The uninstaller as the installer leaves it: in the installation folder.
+    const QString folder = QString::fromStdString(testing_support::freshFolder("installed"));
+    const QString installed = folder + "/uninstaller";
+    ASSERT_TRUE(QFile::copy(STRANDKEEP_UNINSTALLER_PROGRAM, installed));
+    const QString tmp = QString::fromStdString(testing_support::freshFolder("tmp"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", tmp);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(installed, {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    const QStringList folders = QDir(tmp).entryList({"strandkeep-uninstall-*"}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    const QString copy = tmp + "/" + folders[0] + "/uninstaller_1234_";
+    EXPECT_TRUE(QFileInfo(copy).isExecutable());
+    // The copy runs (its wizard waits for the user); end it.
+    std::vector<pid_t> running;
+    for (int i = 0; i < 100 && running.empty(); ++i) {
+        running = processesRunning(copy);
+        if (running.empty()) QThread::msleep(50);
+    }
+    EXPECT_EQ(running.size(), 1u);
+    for (pid_t pid : running) ::kill(pid, SIGKILL);
 }

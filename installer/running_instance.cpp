@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QStringList>
 #include <unistd.h>
+
+#include "ui/single_instance.h"
 
 namespace installer {
 
@@ -12,23 +13,17 @@ namespace {
 
 QStringList socketCandidates() {
     QStringList paths;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) paths << runtime + "/Strandkeep";
+    const QString own = ui::instanceSocketPath();
+    if (!own.isEmpty()) paths << own;
+    // Root replaces the program every user runs; each user's copy listens in that user's
+    // runtime folder.
     if (::geteuid() == 0) {
-        for (const QString& user : QDir("/run/user").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (!paths.contains("/run/user/" + user + "/Strandkeep")) paths << "/run/user/" + user + "/Strandkeep";
+        for (const QString& user : QDir("/run/user").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString path = "/run/user/" + user + "/Strandkeep";
+            if (!paths.contains(path)) paths << path;
+        }
     }
     return paths;
-}
-
-bool askToClose(const QString& path) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(1000)) return false;
-    socket.write("close\n");
-    const bool sent = socket.waitForBytesWritten(1000);
-    socket.waitForReadyRead(1000);
-    return sent;
 }
 
 }  // namespace
@@ -36,7 +31,7 @@ bool askToClose(const QString& path) {
 bool closeRunningInstance() {
     bool found = false;
     for (const QString& path : socketCandidates())
-        if (QFileInfo::exists(path) && askToClose(path)) found = true;
+        if (QFileInfo::exists(path) && ui::sendInstanceRequest(path, "close", 1000)) found = true;
     return found;
 }
 

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/controller.h"
+#include "engine/model.h"
+#include "store/records.h"
+#include "ui/options.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace shell {
+class JobListModel;
+class LogListModel;
+class WindowNotifier;
+}  // namespace shell
+
+// The main window: the jobs with their state and next run, the run logs of the selected job,
+// every command on them, the tray icon, and the reactions to the model's notifications. It
+// owns the model and the controller; it keeps no job data of its own.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    struct StartOptions {
+        bool hidden = false;          // --hidden: start in the tray (minimised where there is none)
+        bool trayAvailable = false;   // the desktop has a notification area
+        std::chrono::milliseconds schedulerPeriod{5000};
+        std::chrono::milliseconds stopBound{10000};  // longest wait for a stuck worker at exit
+    };
+
+    explicit TForm1(const StartOptions& options, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The create handler's work: options, placement, the model bound to the controller and to
+    // this window, the jobs loaded, the scheduler started. False when the catalogue could not
+    // be opened or loaded; catalogueError() then says why (with its path) and nothing was started.
+    bool start();
+    QString catalogueError() const { return catalogueError_; }
+    // Shows the window as stored (or in the tray for --hidden / a stored minimised state) and
+    // queues the rest of start-up.
+    void showAtStart();
+
+    // Restores the window and brings it to the foreground (tray, second copy, a notification).
+    void bringToFront();
+    // The safe end: placement and options saved, every run told to stop and waited for (each
+    // writes its log), at most stopBound; then the application quits. Idempotent.
+    void exitProgram();
+    // Whether the last exit ended every thread in time.
+    bool stoppedCleanly() const { return stoppedCleanly_; }
+
+    engine::Model& model() { return model_; }
+    engine::Controller& controller() { return controller_; }
+    std::optional<std::int64_t> selectedJob() const { return selectedJobAid_; }
+    bool timerActive() const;
+    int trayImage() const { return trayRole_; }
+    QString trayHint() const;
+    bool trayAvailable() const { return start_.trayAvailable; }
+    const ui::Options& options() const { return options_; }
+
+    // Commands, each shared by its menu item, pop-up item, toolbar button and keys.
+    void b_NewJobClick();
+    void b_EditJobClick();
+    void b_DeleteJobClick();
+    void b_RunJobClick();
+    void b_StopJobClick();
+    void b_ViewLogClick();
+    void b_DeleteLogsClick();
+    void b_HelpClick();
+    void b_AboutClick();
+    void mm_ToolbarClick();
+    void mm_StatusBarClick();
+
+    void MenuItemsEnable();
+    void MenuItemsLogsEnable();
+    void lv_JobsClick();
+    void lv_LogsClick();
+
+    // What the model posts reaches here on the window's thread.
+    void AppMessage(int code);
+    void FinishStartup();
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Hook points of the dialogs, each in a file of its own (form1_open_*.cpp).
+    // The job editor, modal: job is null for a new job (the editor creates it, adds it to the
+    // model and returns it through job; on cancel it has removed it again). QDialog::Accepted
+    // on OK.
+    int openJobEditor(JOB_t*& job);
+    // A log viewer on the log, not modal, a child of this window.
+    void openLogViewer(LOG_t& log);
+    void openAboutBox();
+
+    void buildActions();
+    void buildMenus();
+    void buildToolbars();
+    void buildLists();
+    void buildTray();
+    void connectKeys();
+
+    int selectedJobCount() const;
+    void setSelectedJob(std::optional<std::int64_t> aid);
+    void setStatusText(const QString& text);
+    void selectJobRow(int row);
+    void resetJobList();
+    void resetLogList();
+    void setTrayImage(int role);
+    void rememberNewestLogs();
+    void noticeFailedRuns();
+    void clearFailureNotice();
+    void showFailureForJob(std::int64_t aid);
+    bool handleListKey(QTreeView* list, QKeyEvent* key);
+    void saveViewState();
+
+    StartOptions start_;
+    ui::Options options_;
+    engine::Model model_;
+    shell::WindowNotifier* notifier_;
+    std::optional<std::int64_t> selectedJobAid_;
+    QString statusFallback_;
+    QString catalogueError_;
+    int startState_ = 0;
+    bool started_ = false;
+    bool exiting_ = false;
+    bool stoppedCleanly_ = true;
+    bool restoringSelection_ = false;
+
+    QTreeView* lv_Jobs = nullptr;
+    QTreeView* lv_Logs = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QToolBar* ToolBar_Main = nullptr;
+    QToolBar* ToolBar_Log = nullptr;
+    QTimer* Timer1 = nullptr;
+    shell::JobListModel* jobs_ = nullptr;
+    shell::LogListModel* logs_ = nullptr;
+
+    QMenu* pum_Jobs = nullptr;
+    QMenu* pum_Logs = nullptr;
+    QAction* mm_NewJob = nullptr;
+    QAction* mm_EditJob = nullptr;
+    QAction* mm_DeleteJob = nullptr;
+    QAction* mm_RunNow = nullptr;
+    QAction* mm_StopJob = nullptr;
+    QAction* mm_Exit = nullptr;
+    QAction* mm_Toolbar = nullptr;
+    QAction* mm_StatusBar = nullptr;
+    QAction* mm_Refresh = nullptr;
+    QAction* mm_HelpTopics = nullptr;
+    QAction* mm_About = nullptr;
+    QAction* pop_RunNow = nullptr;
+    QAction* pop_Stop = nullptr;
+    QAction* pop_Edit = nullptr;
+    QAction* pop_Delete = nullptr;
+    QAction* pop_ViewLog = nullptr;
+    QAction* pop_DeleteLog = nullptr;
+
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    int trayRole_ = 11;
+    // Newest log date seen per job, so the end of a run is told from a log deleted.
+    QHash<qint64, qint64> newestLogSeen_;
+    std::optional<std::int64_t> failedJobAid_;
+    QString failedJobName_;
+
+    // Last, so it is destroyed first: its threads end before the model and this window go.
+    engine::Controller controller_;
+};

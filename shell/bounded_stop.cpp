@@ -1,0 +1,46 @@
+#include "shell/bounded_stop.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/controller.h"
+
+namespace shell {
+
+bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread stopper([&controller, shared] {
+        controller.Stop();
+        std::lock_guard<std::mutex> g(shared->mutex);
+        shared->finished = true;
+        shared->done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (shared->done.wait_for(lock, bound, [&] { return shared->finished; })) {
+        lock.unlock();
+        stopper.join();
+        return true;
+    }
+    // The stopper still refers to the controller; the process ends before anything is freed.
+    stopper.detach();
+    return false;
+}
+
+void endWithoutFreeing() {
+    std::fputs("Strandkeep: a running job did not stop in time (a file system that does not answer?); "
+               "ending without waiting for it.\n", stderr);
+    std::fflush(stderr);
+    ::_exit(0);
+}
+
+}  // namespace shell

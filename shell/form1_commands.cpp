@@ -1,0 +1,258 @@
+// The main window's commands on jobs and logs. Rows are turned into keys (AID, DATE) and the
+// records looked up again under the model's lock, so nothing acts on a row that moved.
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QTreeView>
+#include <QUrl>
+
+#include <vector>
+
+#include "shell/Form1_Main.h"
+#include "shell/job_list_model.h"
+#include "shell/job_lookup.h"
+#include "shell/log_list_model.h"
+#include "shell/window_notifier.h"
+#include "ui/message_box.h"
+#include "ui/window_helpers.h"
+
+namespace {
+
+std::vector<std::int64_t> selectedKeys(const QTreeView& list) {
+    QList<ui::stLVSelected> rows;
+    ui::getSelectedItems(list, rows);
+    std::vector<std::int64_t> keys;
+    for (const auto& row : rows)
+        if (row.Data.isValid()) keys.push_back(row.Data.toLongLong());
+    return keys;
+}
+
+}  // namespace
+
+int TForm1::selectedJobCount() const { return static_cast<int>(selectedKeys(*lv_Jobs).size()); }
+
+void TForm1::b_NewJobClick() {
+    lv_Jobs->clearSelection();
+    setSelectedJob(std::nullopt);
+    JOB_t* job = nullptr;
+    if (openJobEditor(job) != QDialog::Accepted || job == nullptr) {
+        setSelectedJob(std::nullopt);
+        resetJobList();
+        return;
+    }
+    if (!model_.SaveJob(*job))
+        ui::showMessage(this, ui::MessageKind::Error,
+                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
+                            .arg(QString::fromUtf8(model_.Store().DatabasePath), QString::fromUtf8(model_.Store().LastError)));
+    resetJobList();
+    const int last = jobs_->rowCount() - 1;
+    if (last >= 0) {
+        lv_Jobs->scrollTo(jobs_->index(last, 0));
+        selectJobRow(last);
+    }
+}
+
+void TForm1::b_EditJobClick() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    if (keys.size() >= 2) {
+        ui::showMessage(this, ui::MessageKind::Information, QStringLiteral("Please select one Job to Edit."));
+        return;
+    }
+    if (keys.empty()) {
+        setSelectedJob(std::nullopt);
+        return;
+    }
+    setSelectedJob(keys.front());
+    JOB_t* job = shell::findJobByAid(model_, keys.front());
+    if (!job) return;
+    // The state is not checked: a running job may be looked at; the editor refuses to save it.
+    if (openJobEditor(job) == QDialog::Accepted) {
+        if (!model_.SaveJob(*job))
+            ui::showMessage(this, ui::MessageKind::Error,
+                            QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
+                                .arg(QString::fromUtf8(model_.Store().DatabasePath),
+                                     QString::fromUtf8(model_.Store().LastError)));
+        resetJobList();
+        return;
+    }
+    const std::int32_t state = model_.GetJobState(job);
+    if (state == EDITING || state == IDLE) {
+        model_.ReloadJob(*job);
+        model_.SetJobState(*job, IDLE);
+    }
+    resetJobList();
+}
+
+void TForm1::b_DeleteJobClick() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    if (keys.size() >= 2) {
+        ui::showMessage(this, ui::MessageKind::Information, QStringLiteral("Please select one Job to Delete."));
+        return;
+    }
+    if (keys.empty()) {
+        setSelectedJob(std::nullopt);
+        return;
+    }
+    setSelectedJob(keys.front());
+    QString name;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        JOB_t* job = shell::findJobByAid(model_, keys.front());
+        if (!job) return;
+        if (job->State != IDLE) {
+            ui::showMessage(this, ui::MessageKind::Confirmation, QStringLiteral("Job must be in an IDLE state."));
+            return;
+        }
+        name = QString::fromUtf8(job->NAME);
+    }
+    const QString question = QStringLiteral("DELETE \"") + name + QStringLiteral("\"?");
+    if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // Looked up again: the job may have started by schedule while the question was open.
+    JOB_t* job = shell::findJobByAid(model_, keys.front());
+    if (job && !model_.DeleteJob(job)) {
+        const bool busy = model_.GetJobState(job) != IDLE;
+        ui::showMessage(this, ui::MessageKind::Error,
+                        busy ? QStringLiteral("The job \"%1\" started while you were asked; it was not deleted.").arg(name)
+                             : QStringLiteral("The job \"%1\" could not be deleted from the catalogue:\n%2\n\n%3")
+                                   .arg(name, QString::fromUtf8(model_.Store().DatabasePath),
+                                        QString::fromUtf8(model_.Store().LastError)));
+    }
+    setSelectedJob(std::nullopt);
+    resetJobList();
+}
+
+void TForm1::b_RunJobClick() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    for (std::int64_t aid : keys) {
+        JOB_t* job = shell::findJobByAid(model_, aid);
+        if (!job) continue;
+        if (model_.GetJobState(job) == IDLE) {
+            model_.RequestRunNow(*job);
+        } else if (keys.size() == 1) {
+            ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Job must be in an IDLE state."));
+            notifier_->post(engine::NOTIFY_JOB_STATE);
+        }
+    }
+}
+
+void TForm1::b_StopJobClick() {
+    for (std::int64_t aid : selectedKeys(*lv_Jobs)) {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        JOB_t* job = shell::findJobByAid(model_, aid);
+        if (job && job->State != IDLE) model_.SetJobState(*job, STOPPING);
+    }
+}
+
+void TForm1::b_ViewLogClick() {
+    const std::vector<std::int64_t> dates = selectedKeys(*lv_Logs);
+    if (dates.empty() || !selectedJobAid_) return;
+    LOG_t* log = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        if (JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_)) log = shell::findLogByDate(*job, dates.front());
+    }
+    if (log) openLogViewer(*log);
+}
+
+void TForm1::b_DeleteLogsClick() {
+    const std::vector<std::int64_t> dates = selectedKeys(*lv_Logs);
+    if (dates.empty() || !selectedJobAid_) return;
+    const QString question = dates.size() == 1 ? QStringLiteral("DELETE this Log?") : QStringLiteral("DELETE selected Logs?");
+    if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    {
+        // By date, not by row: a run that ended while the question was open put its log at row 0.
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        if (JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_))
+            for (std::int64_t date : dates)
+                if (LOG_t* log = shell::findLogByDate(*job, date)) model_.DeleteRunLog(log, false);
+    }
+    notifier_->post(engine::NOTIFY_LOGS_CHANGED);
+}
+
+void TForm1::b_HelpClick() {
+    const QString path = QString::fromUtf8(model_.Utility().getModulePath(true)) + QStringLiteral("manual.pdf");
+    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else ui::showMessage(this, ui::MessageKind::Error, QStringLiteral("Help file not found!"));
+}
+
+void TForm1::b_AboutClick() { openAboutBox(); }
+
+void TForm1::MenuItemsEnable() {
+    const int selected = selectedJobCount();
+    for (QAction* a : {pop_RunNow, pop_Stop, mm_EditJob, mm_RunNow, mm_StopJob, mm_DeleteJob}) a->setEnabled(selected >= 1);
+    for (QAction* a : {pop_Edit, pop_Delete}) a->setEnabled(selected == 1);
+}
+
+void TForm1::MenuItemsLogsEnable() {
+    const bool any = !selectedKeys(*lv_Logs).empty();
+    pop_ViewLog->setEnabled(any);
+    pop_DeleteLog->setEnabled(any);
+}
+
+void TForm1::lv_JobsClick() {
+    MenuItemsEnable();
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    if (keys.size() >= 2) {
+        setSelectedJob(std::nullopt);
+    } else if (keys.empty()) {
+        setSelectedJob(std::nullopt);
+        setStatusText(QString());
+    } else {
+        setSelectedJob(keys.front());
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        if (JOB_t* job = shell::findJobByAid(model_, keys.front())) setStatusText(QString::fromUtf8(job->NAME));
+    }
+}
+
+void TForm1::lv_LogsClick() { MenuItemsLogsEnable(); }
+
+void TForm1::setSelectedJob(std::optional<std::int64_t> aid) {
+    selectedJobAid_ = aid;
+    if (logs_->job() != aid) logs_->setJob(aid);
+    else logs_->resetCount();
+    MenuItemsLogsEnable();
+}
+
+void TForm1::selectJobRow(int row) {
+    lv_Jobs->selectionModel()->select(jobs_->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lv_Jobs->selectionModel()->setCurrentIndex(jobs_->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+// Recounts the job list and selects again the jobs that were selected, by AID.
+void TForm1::resetJobList() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    restoringSelection_ = true;
+    jobs_->resetCount();
+    QItemSelection selection;
+    for (int row = 0; row < jobs_->rowCount(); ++row) {
+        const QModelIndex index = jobs_->index(row, 0);
+        const std::int64_t aid = index.data(Qt::UserRole).toLongLong();
+        for (std::int64_t key : keys)
+            if (key == aid) selection.select(index, jobs_->index(row, jobs_->columnCount() - 1));
+    }
+    lv_Jobs->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    restoringSelection_ = false;
+    // The selected job may be gone (deleted): never keep a key to nothing.
+    if (selectedJobAid_ && !shell::findJobByAid(model_, *selectedJobAid_)) setSelectedJob(std::nullopt);
+    MenuItemsEnable();
+}
+
+// Recounts the log list and selects again the logs that were selected, by DATE.
+void TForm1::resetLogList() {
+    const std::vector<std::int64_t> dates = selectedKeys(*lv_Logs);
+    restoringSelection_ = true;
+    logs_->resetCount();
+    QItemSelection selection;
+    for (int row = 0; row < logs_->rowCount(); ++row) {
+        const QModelIndex index = logs_->index(row, 0);
+        const std::int64_t date = index.data(Qt::UserRole).toLongLong();
+        for (std::int64_t key : dates)
+            if (key == date) selection.select(index, logs_->index(row, logs_->columnCount() - 1));
+    }
+    lv_Logs->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    restoringSelection_ = false;
+    MenuItemsLogsEnable();
+}

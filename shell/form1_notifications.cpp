@@ -1,0 +1,126 @@
+// What the model and the worker threads tell the window, the one-second timer, and the tray.
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeView>
+
+#include "shell/Form1_Main.h"
+#include "shell/job_list_model.h"
+#include "shell/job_lookup.h"
+#include "shell/log_list_model.h"
+#include "ui/icons.h"
+
+void TForm1::AppMessage(int code) {
+    if (exiting_) return;
+    switch (code) {
+        case engine::NOTIFY_WINDOW_SHOWN:
+            FinishStartup();
+            break;
+        case engine::NOTIFY_JOB_STATE: {
+            resetJobList();
+            setStatusText(QStringLiteral("Job Status changed detected"));
+            const bool busy = model_.AnyJobBusy();
+            if (busy && !Timer1->isActive()) Timer1->start();
+            if (!busy) {
+                Timer1->stop();
+                setTrayImage(failedJobAid_ ? ui::kImageTrayFailed : ui::kImageTray);
+            }
+            break;
+        }
+        case engine::NOTIFY_LOGS_CHANGED:
+            if (selectedJobAid_) resetLogList();
+            break;
+        default:
+            break;
+    }
+    noticeFailedRuns();
+}
+
+void TForm1::Timer1Timer() {
+    setTrayImage(trayRole_ == ui::kImageTray ? ui::kImageTrayBusy : ui::kImageTray);
+    if (!selectedJobAid_) return;
+    // Never waits for a worker: the text falls back to empty while the lock is held.
+    std::string text;
+    bool running = false;
+    {
+        std::unique_lock<std::recursive_mutex> g(model_.Lock(), std::try_to_lock);
+        if (!g.owns_lock()) return;
+        JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_);
+        running = job && job->State == RUNNING;
+        if (running) text = model_.GetStatusText(*job, statusFallback_.toStdString());
+    }
+    if (running) setStatusText(QString::fromUtf8(text));
+}
+
+void TForm1::setTrayImage(int role) {
+    trayRole_ = role;
+    if (!TrayIcon1) return;
+    TrayIcon1->setIcon(ui::roleIcon(role));
+    TrayIcon1->setToolTip(trayHint());
+}
+
+QString TForm1::trayHint() const {
+    if (failedJobAid_ && trayRole_ == ui::kImageTrayFailed)
+        return QStringLiteral("Strandkeep - the last run of \"%1\" failed").arg(failedJobName_);
+    return QStringLiteral("Strandkeep");
+}
+
+void TForm1::rememberNewestLogs() {
+    std::lock_guard<std::recursive_mutex> g(model_.Lock());
+    newestLogSeen_.clear();
+    for (std::size_t i = 0; JOB_t* job = model_.JobAt(i); ++i)
+        newestLogSeen_.insert(job->AID, job->Logs.empty() ? 0 : job->Logs.front()->DATE);
+}
+
+// A run that fails must not go unnoticed, and one that succeeds must not make noise: only a
+// new log with errors is told, in the tray (or the status bar where there is no tray).
+void TForm1::noticeFailedRuns() {
+    std::optional<std::int64_t> failed;
+    QString name;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        QHash<qint64, qint64> seen;
+        for (std::size_t i = 0; JOB_t* job = model_.JobAt(i); ++i) {
+            const qint64 newest = job->Logs.empty() ? 0 : job->Logs.front()->DATE;
+            seen.insert(job->AID, newest);
+            const auto before = newestLogSeen_.constFind(job->AID);
+            // A job new since the last look has no earlier logs to compare with.
+            const qint64 previous = before == newestLogSeen_.constEnd() ? newest : before.value();
+            if (newest > previous && job->Logs.front()->STATUS_LEVEL == 2) {
+                failed = job->AID;
+                name = QString::fromUtf8(job->NAME);
+            }
+        }
+        newestLogSeen_ = seen;
+    }
+    if (!failed) return;
+    failedJobAid_ = failed;
+    failedJobName_ = name;
+    const QString text = QStringLiteral("The backup \"%1\" ended with errors. Open its log to see what failed.").arg(name);
+    if (TrayIcon1) {
+        TrayIcon1->showMessage(QStringLiteral("Strandkeep"), text, QSystemTrayIcon::Critical, 15000);
+        if (!Timer1->isActive()) setTrayImage(ui::kImageTrayFailed);
+    } else {
+        setStatusText(text);
+    }
+    // Seen at once when the window is in front.
+    if (isVisible() && !isMinimized() && isActiveWindow()) clearFailureNotice();
+}
+
+void TForm1::clearFailureNotice() {
+    if (!failedJobAid_) return;
+    failedJobAid_.reset();
+    failedJobName_.clear();
+    if (!Timer1->isActive()) setTrayImage(ui::kImageTray);
+}
+
+void TForm1::showFailureForJob(std::int64_t aid) {
+    bringToFront();
+    for (int row = 0; row < jobs_->rowCount(); ++row)
+        if (jobs_->index(row, 0).data(Qt::UserRole).toLongLong() == aid) {
+            lv_Jobs->scrollTo(jobs_->index(row, 0));
+            selectJobRow(row);
+            lv_JobsClick();
+            break;
+        }
+}

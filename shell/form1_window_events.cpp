@@ -1,0 +1,137 @@
+// Keys, minimising into the tray, bringing the window back, and the safe exit.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeView>
+
+#include "shell/Form1_Main.h"
+#include "shell/bounded_stop.h"
+#include "shell/job_list_model.h"
+#include "ui/settings.h"
+#include "ui/window_placement.h"
+
+void TForm1::connectKeys() {
+    auto shortcut = [this](const QKeySequence& keys, auto handler) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { setStatusText(QString()); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { exitProgram(); });
+    shortcut(QKeySequence(Qt::Key_F1), [this] { b_HelpClick(); });
+    shortcut(QKeySequence(Qt::Key_F5), [this] { jobs_->repaint(); });
+    shortcut(QKeySequence(Qt::Key_F11), [this] {
+        if (isMaximized()) showNormal();
+        else showMaximized();
+    });
+    // Ctrl+D is Delete in whichever list has the focus.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        if (lv_Jobs->hasFocus()) b_DeleteJobClick();
+        else if (lv_Logs->hasFocus()) b_DeleteLogsClick();
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (watched == lv_Jobs || watched == lv_Logs)
+            return handleListKey(static_cast<QTreeView*>(watched), static_cast<QKeyEvent*>(event));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == lv_Jobs->viewport()) lv_JobsClick();
+        else if (watched == lv_Logs->viewport()) lv_LogsClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The window sees a list's keys before the list does.
+bool TForm1::handleListKey(QTreeView* list, QKeyEvent* key) {
+    const bool jobs = list == lv_Jobs;
+    const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            jobs ? b_EditJobClick() : b_ViewLogClick();
+            return true;
+        case Qt::Key_F2:
+            if (!jobs) return false;
+            b_EditJobClick();
+            return true;
+        case Qt::Key_Delete:
+            jobs ? b_DeleteJobClick() : b_DeleteLogsClick();
+            return true;
+        case Qt::Key_D:
+            if (!ctrl) return false;
+            jobs ? b_DeleteJobClick() : b_DeleteLogsClick();
+            return true;
+        case Qt::Key_A:
+            // Also Ctrl+Shift+A: Ctrl counts when it is among the modifiers.
+            if (!ctrl) return false;
+            if (list->model()->rowCount() > 0) {
+                list->selectAll();
+                jobs ? lv_JobsClick() : MenuItemsLogsEnable();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && start_.trayAvailable && !exiting_) {
+        // Into the notification area: no taskbar entry, only the tray icon. The minimised
+        // state stays set, so an exit from the tray stores it.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) hide();
+        });
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        clearFailureNotice();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!isMinimized()) clearFailureNotice();
+}
+
+void TForm1::bringToFront() {
+    if (exiting_) return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    clearFailureNotice();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing asks nothing, also while jobs run; the runs end through the safe exit.
+    exitProgram();
+    event->accept();
+}
+
+void TForm1::saveViewState() {
+    ui::Settings settings;
+    ui::saveWindowPlacement(*this, settings);
+    const QList<int> sizes = Splitter1->sizes();
+    if (!sizes.isEmpty() && sizes.front() > 0) options_.SizerLeftPane = sizes.front();
+    ui::saveOptions(settings, options_);
+}
+
+void TForm1::exitProgram() {
+    if (exiting_) return;
+    exiting_ = true;
+    Timer1->stop();
+    if (started_) saveViewState();
+    if (started_) {
+        stoppedCleanly_ = shell::stopWithin(controller_, start_.stopBound);
+        // A worker stuck in a call that never returns still uses the model: end here.
+        if (!stoppedCleanly_) shell::endWithoutFreeing();
+    }
+    if (TrayIcon1) TrayIcon1->hide();
+    hide();
+    QApplication::quit();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace engine {
+class Model;
+}
+
+namespace shell {
+
+// The run logs of the selected job, newest first, read from the model under its lock when
+// painted. The job is held by its AID; Qt::UserRole of column 0 is the log's DATE (also the
+// number in its file name), the key a selection is held by. Column 0 shows the status image.
+class LogListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit LogListModel(engine::Model& model, QObject* parent = nullptr);
+
+    // The job whose logs are listed (none: an empty list); the count is taken anew.
+    void setJob(std::optional<std::int64_t> aid);
+    std::optional<std::int64_t> job() const { return jobAid_; }
+    void resetCount();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    engine::Model& model_;
+    QStringList captions_{QStringLiteral("Date"), QStringLiteral("ID")};
+    std::optional<std::int64_t> jobAid_;
+    int count_ = 0;
+};
+
+// The image role of a log by its status level: 1 warnings, 2 errors, anything else clean.
+int logImageRole(std::int32_t statusLevel);
+
+}  // namespace shell

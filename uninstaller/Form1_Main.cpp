@@ -153,6 +153,11 @@ QWidget* TForm1::buildFinishedPage() {
 }
 
 QString TForm1::summaryText() const {
+    if (installation_.installedForAllUsers)
+        return "Strandkeep is installed for all users of this computer, as recorded in\n" + kIndent +
+               installer::InstallPlaces::forUser(0).uninstallSettingsFile +
+               "\nOnly root can remove it: start the uninstaller as root (for example with sudo).\n\nNothing will "
+               "be removed.";
     if (!installation_.recorded)
         return "Strandkeep is not installed: there is no uninstall entry in\n" + kIndent +
                installation_.places.uninstallSettingsFile + "\n\nNothing will be removed.";

@@ -41,12 +41,19 @@ bool Installation::usable() const {
     return recorded && QDir::isAbsolutePath(installLocation) && clean != "/";
 }
 
-Installation findInstallation(const installer::InstallPlaces& places) {
+Installation findInstallation(const installer::InstallPlaces& places, const installer::InstallPlaces& machinePlaces) {
     Installation installation;
     installation.places = places;
     installation.installLocation = installer::readInstallLocation(places.uninstallSettingsFile);
     installation.recorded = !installation.installLocation.isEmpty();
+    if (!installation.recorded && !places.systemWide)
+        installation.installedForAllUsers =
+            !installer::readInstallLocation(machinePlaces.uninstallSettingsFile).isEmpty();
     return installation;
+}
+
+Installation findInstallation(const installer::InstallPlaces& places) {
+    return findInstallation(places, installer::InstallPlaces::forUser(0));
 }
 
 void removeInstallation(const Installation& installation, RemovalFeedback& feedback) {

@@ -11,12 +11,16 @@ struct Installation {
     installer::InstallPlaces places;
     bool recorded = false;   // an uninstall entry with an "InstallLocation" exists
     QString installLocation; // the recorded folder, as read
+    // Not recorded for this user, but for all users: only root can remove that installation.
+    bool installedForAllUsers = false;
     // Whether the recorded folder may be removed from: absolute, not the root folder. An
     // entry naming anything else removes nothing at all.
     bool usable() const;
 };
 
-// Reads the uninstall entry of the given places.
+// Reads the uninstall entry of the given places. For an ordinary user's places without an
+// entry, the entry of machinePlaces tells whether Strandkeep was installed for all users.
+Installation findInstallation(const installer::InstallPlaces& places, const installer::InstallPlaces& machinePlaces);
 Installation findInstallation(const installer::InstallPlaces& places);
 
 // What the removal shows while it works.

@@ -17,6 +17,8 @@
 #include "tests/installer/install_fixture.h"
 #include "tests/window_common/window_test.h"
 #include "ui/message_box.h"
+#include "ui/options.h"
+#include "ui/settings.h"
 
 using installer::TForm1;
 
@@ -235,6 +237,24 @@ private slots:
         wizard.click("b_Next");
         QCOMPARE(wizard.form->options().installFolder, wizard.places.defaultFolder);
         QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "manual.pdf"));
+    }
+
+    void advancedInstallWritesASampleTheApplicationReads() {
+        Wizard wizard("advanced");
+        wizard.click("rb_Agree");
+        wizard.click("b_Next");
+        wizard.click("cb_AdvancedManualInstall");
+        wizard.click("b_Next");
+        wizard.click("b_Next");
+        QCOMPARE(wizard.form->currentPage(), 5u);
+        const QString sample = wizard.places.defaultFolder + "AdvancedManualInstall.ini";
+        const ui::Settings settings = ui::Settings::atPath(sample);
+        QVERIFY(settings.contains("Option_ShowToolbar"));
+        QVERIFY(settings.contains("Option_ShowStatusbar"));
+        QVERIFY(!QFileInfo::exists(wizard.places.defaultFolder + "uninstaller"));
+        QVERIFY(!QFileInfo::exists(wizard.places.shortcutFolder));
+        QVERIFY(!QFileInfo::exists(wizard.places.uninstallSettingsFile));
+        QVERIFY(!wizard.get<QPlainTextEdit>("mem_Log")->isVisible());
     }
 
     void cancelConfirmedWhileInstallingEndsOnlyAfterTheSteps() {

@@ -146,3 +146,18 @@ TEST(Removal, ALinkStandingAtAProgramNameIsRemovedAsALink) {
     EXPECT_FALSE(QFileInfo(places.defaultFolder + "manual.pdf").isSymLink());
     EXPECT_EQ(testing_support::readFile(precious.toStdString()), "keep");
 }
+
+TEST(Removal, AnOrdinaryUserLearnsOfAnInstallationForAllUsers) {
+    const installer::InstallPlaces machine = installInSandbox("for-all");
+    installer::InstallPlaces user = sandboxPlaces(testing_support::freshFolder("user"));
+    user.systemWide = false;
+    const Installation found = uninstaller::findInstallation(user, machine);
+    EXPECT_FALSE(found.recorded);
+    EXPECT_TRUE(found.installedForAllUsers);
+    SilentFeedback feedback;
+    uninstaller::removeInstallation(found, feedback);
+    EXPECT_TRUE(exists(machine.defaultFolder + "Strandkeep"));
+    // Root's own look needs no such hint.
+    installer::InstallPlaces otherMachine = sandboxPlaces(testing_support::freshFolder("root"));
+    EXPECT_FALSE(uninstaller::findInstallation(otherMachine, machine).installedForAllUsers);
+}

@@ -7,15 +7,46 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace uninstaller {
 
 bool isRelocatedCopy(const QString& ownPath) { return QFileInfo(ownPath).fileName() == kCopyName; }
 
+namespace {
+
+// The private folder's name could be swapped by whoever may rename entries of its parent, and
+// the copy started from it runs with our rights (root's, for an installation for all users).
+// So the parent must belong to us or to root, and if others may write to it, it must be sticky
+// as /tmp is.
+bool safeParent(const QString& folder, QString& reason) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        reason = "not a folder";
+        return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        reason = "it belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        reason = "others may rename what is in it";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString copyToPrivateFolder(const QString& ownPath, QString& error) {
     QString base = qEnvironmentVariable("TMPDIR");
     if (!QDir::isAbsolutePath(base)) base = "/tmp";
+    QString reason;
+    if (!safeParent(base, reason)) {
+        error = "Unable to use the temporary folder " + base + ": " + reason;
+        return {};
+    }
     QByteArray pattern = QFile::encodeName(QDir::cleanPath(base) + "/strandkeep-uninstall-XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         error = "Unable to create a temporary folder in " + base + ": " + QString::fromLocal8Bit(std::strerror(errno));

@@ -56,7 +56,24 @@ TEST(Relocation, UnusableTemporaryFolderIsReported) {
     qputenv("TMPDIR", original.toUtf8());  // a file, not a folder
     QString error;
     EXPECT_TRUE(copyToPrivateFolder(original, error).isEmpty());
-    EXPECT_TRUE(error.startsWith("Unable to create a temporary folder in " + original)) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("Unable to use the temporary folder " + original)) << error.toStdString();
+    qputenv("TMPDIR", saved);
+}
+
+TEST(Relocation, ATemporaryFolderOthersCanRenameInIsRefused) {
+    const QString original = QString::fromStdString(testing_support::freshFolder("relocate")) + "/uninstaller";
+    testing_support::writeFile(original.toStdString(), "program");
+    const QString shared = QString::fromStdString(testing_support::freshFolder("shared"));
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", shared.toUtf8());
+    QString error;
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    EXPECT_TRUE(copyToPrivateFolder(original, error).isEmpty());
+    EXPECT_EQ(error, "Unable to use the temporary folder " + shared + ": others may rename what is in it");
+    EXPECT_TRUE(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // Sticky, as /tmp is, it will do.
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    EXPECT_FALSE(copyToPrivateFolder(original, error).isEmpty());
     qputenv("TMPDIR", saved);
 }
 
@@ -81,6 +98,7 @@ TEST(Relocation, StartedFromItsFolderTheUninstallerHandsOverToItsCopyAndEnds) {
     const QString installed = folder + "/uninstaller";
     ASSERT_TRUE(QFile::copy(STRANDKEEP_UNINSTALLER_PROGRAM, installed));
     const QString tmp = QString::fromStdString(testing_support::freshFolder("tmp"));
+    ::chmod(QFile::encodeName(tmp).constData(), 0700);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", tmp);

@@ -32,7 +32,8 @@ grep -qx 'Exec="/opt/Quenlow/Strandkeep/Strandkeep"' "$work/root/usr/share/appli
 # Every library the programs link comes from a package the package depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
-libraries=$(ldconfig -p)
+# ldconfig lives in /sbin, which is not on an ordinary user's PATH.
+libraries=$("$(command -v ldconfig || echo /sbin/ldconfig)" -p)
 for program in Strandkeep strandkeep-cli; do
   for library in $(readelf -d "$work/root/opt/Quenlow/Strandkeep/$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
     path=$(awk -v lib="$library" '$1 == lib { print $NF; exit }' <<<"$libraries")

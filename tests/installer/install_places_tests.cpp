@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cstdlib>
+
+#include "installer/install_places.h"
+
+using installer::InstallPlaces;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (hadOld_) ::setenv(name_, old_.c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+}  // namespace
+
+TEST(InstallPlaces, RootGetsTheSystemPlacesFromTheFirstListedFolders) {
+    ScopedVariable data("XDG_DATA_DIRS", "relative/share:/srv/share:/usr/share");
+    ScopedVariable config("XDG_CONFIG_DIRS", "/srv/xdg:/etc/xdg");
+    const InstallPlaces places = InstallPlaces::forUser(0);
+    EXPECT_TRUE(places.systemWide);
+    EXPECT_EQ(places.defaultFolder, "/opt/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.shortcutFolder, "/srv/share/applications/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.autostartFile, "/srv/xdg/autostart/Strandkeep.desktop");
+    EXPECT_EQ(places.uninstallSettingsFile, "/srv/xdg/Quenlow/Uninstall.ini");
+}
+
+TEST(InstallPlaces, RootWithoutTheVariablesGetsTheDefaults) {
+    ScopedVariable data("XDG_DATA_DIRS", nullptr);
+    ScopedVariable config("XDG_CONFIG_DIRS", "");
+    const InstallPlaces places = InstallPlaces::forUser(0);
+    EXPECT_EQ(places.shortcutFolder, "/usr/local/share/applications/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.autostartFile, "/etc/xdg/autostart/Strandkeep.desktop");
+    EXPECT_EQ(places.uninstallSettingsFile, "/etc/xdg/Quenlow/Uninstall.ini");
+}
+
+TEST(InstallPlaces, OrdinaryUserGetsTheirOwnPlaces) {
+    ScopedVariable home("HOME", "/home/anna");
+    ScopedVariable data("XDG_DATA_HOME", "/home/anna/data");
+    ScopedVariable config("XDG_CONFIG_HOME", "/home/anna/conf/");
+    const InstallPlaces places = InstallPlaces::forUser(1000);
+    EXPECT_FALSE(places.systemWide);
+    EXPECT_EQ(places.defaultFolder, "/home/anna/.local/opt/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.shortcutFolder, "/home/anna/data/applications/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.autostartFile, "/home/anna/conf/autostart/Strandkeep.desktop");
+    EXPECT_EQ(places.uninstallSettingsFile, "/home/anna/conf/Quenlow/Uninstall.ini");
+}
+
+TEST(InstallPlaces, OrdinaryUserWithoutXdgVariablesFallsBackBelowHome) {
+    ScopedVariable home("HOME", "/home/bo");
+    ScopedVariable data("XDG_DATA_HOME", nullptr);
+    ScopedVariable config("XDG_CONFIG_HOME", "relative");
+    const InstallPlaces places = InstallPlaces::forUser(1000);
+    EXPECT_EQ(places.shortcutFolder, "/home/bo/.local/share/applications/Quenlow/Strandkeep/");
+    EXPECT_EQ(places.autostartFile, "/home/bo/.config/autostart/Strandkeep.desktop");
+    EXPECT_EQ(places.uninstallSettingsFile, "/home/bo/.config/Quenlow/Uninstall.ini");
+}

@@ -1,0 +1,112 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "installer/qinstall.h"
+#include "tests/common/test_support.h"
+#include "tests/installer/install_fixture.h"
+#include "tests/window_common/window_test.h"
+#include "ui/message_box.h"
+#include "uninstaller/Form1_Main.h"
+
+namespace {
+
+struct Uninstaller {
+    installer::InstallPlaces places;
+    std::unique_ptr<uninstaller::TForm1> form;
+
+    Uninstaller(const char* hint, bool installFirst) {
+        places = installer_testing::sandboxPlaces(testing_support::freshFolder(hint));
+        if (installFirst) {
+            installer::InstallOptions options;
+            options.installFolder = places.defaultFolder;
+            installer_testing::RecordingFeedback feedback;
+            QString log;
+            installer::QInstall(places, installer::PayloadSource(":/test-payload/"), {}).install(options, feedback, log);
+        }
+        form = std::make_unique<uninstaller::TForm1>(uninstaller::findInstallation(places));
+        form->show();
+    }
+    template <typename T>
+    T* get(const char* name) const {
+        T* child = form->findChild<T*>(name);
+        if (!child) qFatal("no child %s", name);
+        return child;
+    }
+    void click(const char* name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    QString heading() const { return get<QLabel>("lb_Heading")->text(); }
+};
+
+}  // namespace
+
+class UninstallerWizardTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ui::MessageBoxSeam::clear(); }
+
+    void pagesLeadFromStartThroughRemovalToFinished() {
+        Uninstaller wizard("pages", true);
+        QCOMPARE(wizard.form->windowTitle(), QString("Application Uninstaller for Quenlow"));
+        QCOMPARE(wizard.form->currentPage(), 1);
+        QCOMPARE(wizard.heading(), QString("Uninstall Strandkeep"));
+        QVERIFY(!wizard.get<QPushButton>("b_Back")->isEnabled());
+        wizard.click("b_Next");
+        QCOMPARE(wizard.form->currentPage(), 3);
+        QCOMPARE(wizard.heading(), QString("Ready to uninstall"));
+        QCOMPARE(wizard.get<QPushButton>("b_Next")->text(), QString("Remove"));
+        QCOMPARE(wizard.get<QPlainTextEdit>("mem_Summary")->toPlainText(),
+                 "Uninstall location:\n     " + wizard.places.defaultFolder +
+                     "\n\nSelected components to remove:\n     Strandkeep");
+        wizard.click("b_Back");
+        QCOMPARE(wizard.form->currentPage(), 1);
+        wizard.click("b_Next");
+        QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
+        wizard.click("b_Next");
+        QCOMPARE(wizard.form->currentPage(), 5);
+        QCOMPARE(wizard.heading(), QString("Finshed"));
+        QCOMPARE(wizard.get<QPushButton>("b_Next")->text(), QString("Finish"));
+        QVERIFY(!wizard.get<QPushButton>("b_Cancel")->isEnabled());
+        QCOMPARE(wizard.get<QProgressBar>("pb_Progress")->value(), wizard.get<QProgressBar>("pb_Progress")->maximum());
+        QVERIFY(!QFileInfo::exists(wizard.places.defaultFolder));
+        QVERIFY(!QFileInfo::exists(wizard.places.shortcutFolder));
+        QVERIFY(!QFileInfo::exists(wizard.places.uninstallSettingsFile));
+        wizard.click("b_Next");
+        QVERIFY(!wizard.form->isVisible());
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+    }
+
+    void withoutAnEntryTheReadyPageSaysSoAndRemoveRemovesNothing() {
+        Uninstaller wizard("not-installed", false);
+        QVERIFY(QDir().mkpath(wizard.places.shortcutFolder));
+        testing_support::writeFile((wizard.places.shortcutFolder + "Strandkeep.desktop").toStdString(), "x");
+        wizard.click("b_Next");
+        QVERIFY(wizard.get<QPlainTextEdit>("mem_Summary")->toPlainText().startsWith("Strandkeep is not installed"));
+        wizard.click("b_Next");
+        QCOMPARE(wizard.form->currentPage(), 5);
+        QVERIFY(QFileInfo::exists(wizard.places.shortcutFolder + "Strandkeep.desktop"));
+    }
+
+    void cancelAsksAndClosesOnlyOnYes() {
+        Uninstaller wizard("cancel", true);
+        ui::MessageBoxSeam::setNextAnswer(QMessageBox::No);
+        wizard.click("b_Cancel");
+        QVERIFY(wizard.form->isVisible());
+        ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
+        wizard.click("b_Cancel");
+        QVERIFY(!wizard.form->isVisible());
+        const auto& shown = ui::MessageBoxSeam::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, QString("Do you want to exit Uninstall?"));
+        QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
+    }
+};
+
+STRANDKEEP_WINDOW_TEST(UninstallerWizardTests)
+#include "uninstaller_window_tests.moc"

@@ -1,0 +1,258 @@
+#include "uninstaller/Form1_Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include "ui/icons.h"
+#include "ui/message_box.h"
+#include "ui/window_helpers.h"
+
+namespace uninstaller {
+
+namespace {
+
+using ui::designedSize;
+
+const char* const kCaption = "Application Uninstaller for Quenlow";
+const QString kIndent = "     ";
+
+template <typename W>
+W* place(W* widget, int x, int y, int width = -1, int height = -1) {
+    if (width < 0 || height < 0) {
+        widget->adjustSize();
+        widget->move(designedSize(x), designedSize(y));
+    } else {
+        widget->setGeometry(designedSize(x), designedSize(y), designedSize(width), designedSize(height));
+    }
+    return widget;
+}
+
+QLabel* sidePicture(QWidget* page) {
+    auto* side = place(new QLabel(page), 0, 0, 216, 355);
+    side->setPixmap(QIcon(":/uninstaller/side.svg").pixmap(designedSize(216), designedSize(355)));
+    side->setScaledContents(true);
+    return side;
+}
+
+// The pages in the order the forward button walks them, by their numbers.
+constexpr int kPages[] = {1, 3, 4, 5};
+
+int pageIndex(int page) {
+    for (int i = 0; i < 4; ++i)
+        if (kPages[i] == page) return i;
+    return -1;
+}
+
+}  // namespace
+
+TForm1::TForm1(Installation installation, QWidget* parent) : QWidget(parent), installation_(std::move(installation)) {
+    setObjectName("Form1");
+    setWindowTitle(kCaption);
+    setWindowIcon(ui::applicationIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(designedSize(679), designedSize(509));
+
+    auto* band = place(new QWidget(this), 0, 0, 679, 80);
+    band->setAutoFillBackground(true);
+    QPalette bandPalette = band->palette();
+    bandPalette.setColor(QPalette::Window, Qt::white);
+    bandPalette.setColor(QPalette::WindowText, Qt::black);
+    band->setPalette(bandPalette);
+    lb_Heading = place(new QLabel(band), 8, 16, 650, 20);
+    lb_Heading->setObjectName("lb_Heading");
+    QFont bold = lb_Heading->font();
+    bold.setBold(true);
+    lb_Heading->setFont(bold);
+    lb_Message = place(new QLabel(band), 24, 40, 640, 36);
+    lb_Message->setObjectName("lb_Message");
+    lb_Message->setWordWrap(true);
+    lb_Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (int y : {80, 437}) {
+        auto* line = place(new QFrame(this), 0, y, 679, 2);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+    }
+
+    pages_ = place(new QStackedWidget(this), 0, 82, 679, 355);
+    pages_->addWidget(buildStartPage());
+    pages_->addWidget(buildReadyPage());
+    pages_->addWidget(buildUninstallingPage());
+    pages_->addWidget(buildFinishedPage());
+
+    auto* buttons = place(new QWidget(this), 0, 439, 679, 70);
+    b_Back = place(new QPushButton("Back", buttons), 376, 24, 92, 29);
+    b_Back->setObjectName("b_Back");
+    b_Next = place(new QPushButton("Next", buttons), 474, 24, 92, 29);
+    b_Next->setObjectName("b_Next");
+    b_Next->setDefault(true);
+    b_Cancel = place(new QPushButton("Cancel", buttons), 572, 24, 92, 29);
+    b_Cancel->setObjectName("b_Cancel");
+    connect(b_Back, &QPushButton::clicked, this, &TForm1::b_BackClick);
+    connect(b_Next, &QPushButton::clicked, this, &TForm1::b_NextClick);
+    connect(b_Cancel, &QPushButton::clicked, this, &TForm1::b_CancelClick);
+
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    showPage(1);
+}
+
+QWidget* TForm1::buildStartPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Panel_Start_1");
+    sidePicture(page);
+    place(new QLabel("This will remove Strandkeep from this computer.", page), 232, 120);
+    place(new QLabel("Click Next to continue.", page), 232, 150);
+    return page;
+}
+
+QWidget* TForm1::buildReadyPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Panel_Content_3_Ready");
+    place(new QLabel("Click Remove when you are ready to remove Strandkeep.", page), 16, 24);
+    mem_Summary = place(new QPlainTextEdit(page), 16, 56, 648, 281);
+    mem_Summary->setObjectName("mem_Summary");
+    mem_Summary->setReadOnly(true);
+    mem_Summary->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QPalette palette = mem_Summary->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    mem_Summary->setPalette(palette);
+    mem_Summary->setPlainText(summaryText());
+    return page;
+}
+
+QWidget* TForm1::buildUninstallingPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Panel_Content_4_Installing");
+    place(new QLabel("Please wait while Uninstall configures your computer...", page), 16, 96);
+    lb_Status = place(new QLabel(page), 24, 120, 630, 20);
+    lb_Status->setObjectName("lb_Status");
+    pb_Progress = place(new QProgressBar(page), 16, 150, 640, 20);
+    pb_Progress->setObjectName("pb_Progress");
+    pb_Progress->setRange(0, kRemovalSteps);
+    pb_Progress->setValue(0);
+    pb_Progress->setTextVisible(false);
+    return page;
+}
+
+QWidget* TForm1::buildFinishedPage() {
+    auto* page = new QWidget;
+    page->setObjectName("Panel_Content_5_Finished");
+    sidePicture(page);
+    place(new QLabel("Uninstall is finished with your computer.", page), 232, 120);
+    place(new QLabel("Click Finish to exit.", page), 232, 150);
+    return page;
+}
+
+QString TForm1::summaryText() const {
+    if (installation_.installedForAllUsers)
+        return "Strandkeep is installed for all users of this computer, as recorded in\n" + kIndent +
+               installer::InstallPlaces::forUser(0).uninstallSettingsFile +
+               "\nOnly root can remove it: start the uninstaller as root (for example with sudo).\n\nNothing will "
+               "be removed.";
+    if (!installation_.recorded)
+        return "Strandkeep is not installed: there is no uninstall entry in\n" + kIndent +
+               installation_.places.uninstallSettingsFile + "\n\nNothing will be removed.";
+    if (!installation_.usable())
+        return "The uninstall entry names the installation folder \"" + installation_.installLocation +
+               "\",\nwhich cannot be an installation folder.\n\nNothing will be removed.";
+    return "Uninstall location:\n" + kIndent + installation_.installLocation +
+           "\n\nSelected components to remove:\n" + kIndent + "Strandkeep";
+}
+
+void TForm1::showPage(int page) {
+    currentPage_ = page;
+    switch (page) {
+    case 1:
+        lb_Heading->setText("Uninstall Strandkeep");
+        lb_Message->setText("This will remove Strandkeep from your computer.");
+        b_Next->setText("Next");
+        b_Back->setEnabled(false);
+        b_Next->setEnabled(true);
+        b_Cancel->setEnabled(true);
+        break;
+    case 3:
+        lb_Heading->setText("Ready to uninstall");
+        lb_Message->setText("Uninstall is now ready to remove the following components from your computer.");
+        b_Next->setText("Remove");
+        b_Back->setEnabled(true);
+        b_Next->setEnabled(true);
+        b_Cancel->setEnabled(true);
+        break;
+    case 4:
+        lb_Heading->setText("Uninstalling");
+        lb_Message->setText("Please wait while Uninstall removes components from your computer.");
+        b_Next->setText("Finish");
+        // The removal takes a moment and is not undone halfway.
+        b_Back->setEnabled(false);
+        b_Next->setEnabled(false);
+        b_Cancel->setEnabled(false);
+        break;
+    case 5:
+        lb_Heading->setText("Finshed");
+        lb_Message->setText("Uninstall has finished removing components from your computer.");
+        b_Next->setText("Finish");
+        b_Back->setEnabled(false);
+        b_Next->setEnabled(true);
+        b_Cancel->setEnabled(false);
+        break;
+    }
+    pages_->setCurrentIndex(pageIndex(page));
+}
+
+void TForm1::b_NextClick() {
+    switch (currentPage_) {
+    case 1: showPage(3); break;
+    case 3: remove(); break;
+    case 5:
+        closingConfirmed_ = true;
+        close();
+        break;
+    default: break;
+    }
+}
+
+void TForm1::b_BackClick() {
+    if (currentPage_ == 3) showPage(1);
+}
+
+void TForm1::remove() {
+    showPage(4);
+    repaint();
+    QApplication::processEvents();
+    removeInstallation(installation_, *this);
+    showPage(5);
+}
+
+void TForm1::b_CancelClick() {
+    if (ui::showMessage(this, ui::MessageKind::Confirmation, "Do you want to exit Uninstall?",
+                        QMessageBox::Yes | QMessageBox::No, windowTitle()) != QMessageBox::Yes)
+        return;
+    closingConfirmed_ = true;
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closingConfirmed_ || currentPage_ == 5) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (currentPage_ != 4) b_CancelClick();
+}
+
+void TForm1::setStatus(const QString& text) { lb_Status->setText(text); }
+
+void TForm1::setProgress(int stepsDone) { pb_Progress->setValue(stepsDone); }
+
+void TForm1::pump() { QApplication::processEvents(); }
+
+}  // namespace uninstaller

@@ -49,18 +49,47 @@ std::uint64_t uniquePart() {
 // another writer using the same random part, so a second try nearly always serves.
 constexpr int kTemporaryNameTries = 16;
 
-// How many copies per location read their time back to learn the target's step of times.
-constexpr int kTimeStepSamples = 8;
-
-// The smallest of the usual steps of file times that covers a difference (100-ns units).
+// The smallest of the usual steps of file times that covers a difference (100-ns units); 1
+// for a difference of two seconds or more, which no file system rounds by: one that does not
+// keep the time it is given at all must not make every change look too small to copy.
 std::uint64_t stepCovering(std::uint64_t difference) {
-    for (const std::uint64_t step : {10ULL, 10000ULL, 100000ULL, 10000000ULL, 20000000ULL})
+    for (const std::uint64_t step : {1ULL, 10ULL, 10000ULL, 100000ULL, 10000000ULL, 20000000ULL})
         if (difference < step) return step;
-    return difference + 1;
+    return 1;
 }
 
-std::uint64_t ticksOf(std::int64_t seconds, std::int64_t nanoseconds) {
-    return static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(nanoseconds / 100);
+// Creates a temporary file of its own in the folder. False when no free name could be had or
+// the file could not be created.
+bool createTemporary(const platform::FolderHandle& folder, const std::string& targetName,
+                     platform::FileHandle& temporary, std::string& temporaryName) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        temporaryName = TemporaryNameFor(targetName, uniquePart());
+        if (temporary.createNewIn(folder, temporaryName, 0600)) {
+            // Held while the file exists, so a mirror of another job writing into the same
+            // target leaves it alone; a leftover of a killed run holds none.
+            temporary.tryLockExclusive();
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The step of file times where its type does not tell it: one probe file is given a time with
+// digits below the millisecond and read back.
+std::uint64_t measuredTimeStep(const platform::FolderHandle& folder) {
+    platform::FileHandle probe;
+    std::string name;
+    if (!createTemporary(folder, ".strandkeep-time-probe", probe, name)) return 1;
+    const std::int64_t seconds = 1600000001, nanoseconds = 234567891;
+    platform::FileHandle::Info stored;
+    const bool read = probe.setLastWriteTime(seconds, nanoseconds) && probe.info(stored);
+    probe.close();
+    folder.removeFile(name);
+    if (!read) return 1;
+    const std::uint64_t wanted = platform::toFileTime(seconds, nanoseconds);
+    const std::uint64_t kept = platform::toFileTime(stored.lastWriteSeconds, stored.lastWriteNanoseconds);
+    return stepCovering(wanted > kept ? wanted - kept : kept - wanted);
 }
 
 // Copies into a temporary file of this copy's own inside the target's open folder and renames
@@ -80,13 +109,7 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
     // backup of a private file is never readable by others, not even for a moment.
     platform::FileHandle temporary;
     std::string temporaryName;
-    bool created = false;
-    for (int attempt = 0; attempt < kTemporaryNameTries && !created; ++attempt) {
-        temporaryName = TemporaryNameFor(targetName, uniquePart());
-        created = temporary.createNewIn(targetFolder, temporaryName, 0600);
-        if (!created && errno != EEXIST) break;
-    }
-    if (!created) {
+    if (!createTemporary(targetFolder, targetName, temporary, temporaryName)) {
         AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
         return;
     }
@@ -128,18 +151,6 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
     // set-user-ID program owned by root.
     bool finished = temporary.setLastWriteTime(before.lastWriteSeconds, before.lastWriteNanoseconds) &&
                     temporary.setPermissions(before.permissions & 0777);
-    // A file system that keeps times more coarsely than they are given rounds them: from then
-    // on times closer than its step count as equal, or every run would copy again. A few times
-    // read back that had digits below the millisecond tell the step for the whole location.
-    platform::FileHandle::Info stored;
-    if (finished && run.TimeStepSamples < kTimeStepSamples && before.lastWriteNanoseconds % 1000000 != 0 &&
-        temporary.info(stored)) {
-        ++run.TimeStepSamples;
-        const std::uint64_t wanted = ticksOf(before.lastWriteSeconds, before.lastWriteNanoseconds);
-        const std::uint64_t kept = ticksOf(stored.lastWriteSeconds, stored.lastWriteNanoseconds);
-        const std::uint64_t difference = wanted > kept ? wanted - kept : kept - wanted;
-        if (difference != 0) run.TimeTolerance = std::max(run.TimeTolerance, stepCovering(difference));
-    }
     source.close();
     // A failing close can be the only sign of a write the file system lost.
     finished = temporary.close() && finished;
@@ -169,25 +180,12 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 
 }  // namespace
 
-void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath) {
-    const auto [sourceFolderPath, sourceName] = splitPath(sourcePath);
-    const auto [targetFolderPath, targetName] = splitPath(targetPath);
-    platform::FolderHandle sourceFolder, targetFolder;
-    sourceFolder.open(sourceFolderPath);
-    if (!targetFolder.open(targetFolderPath)) {
-        AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
-        return;
-    }
-    copyFile(run, sourcePath, sourceFolder, sourceName, targetFolder, targetName);
-}
-
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     TargetFolders targets(location.TARGET);
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
-    run.TimeStepSamples = 0;
     bool toleranceRead = false;
     // A link where a target folder belongs is reported once; nothing below it is written.
     std::string blocked;
@@ -201,7 +199,10 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
         }
         if (result == ChildFolder::Opened && !toleranceRead) {
             toleranceRead = true;
-            run.TimeTolerance = std::max(run.TimeTolerance, targets.current().timeResolution());
+            // Times closer than the target keeps them count as equal, or every run would copy
+            // again what a drive with coarse times cannot store exactly.
+            const std::uint64_t step = targets.current().timeResolution();
+            run.TimeTolerance = step != 0 ? step : measuredTimeStep(targets.current());
         }
         return result;
     };

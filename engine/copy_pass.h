@@ -27,8 +27,4 @@ std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry)
 // the place of a backed-up file or of another copy's temporary file.
 std::string TemporaryNameFor(const std::string& targetName, std::uint64_t unique);
 
-// Copies one file through the temporary file and renames it over the target. The target is
-// never left half-written: every failure leaves it as it was.
-void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath);
-
 }  // namespace engine

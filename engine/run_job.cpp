@@ -43,6 +43,10 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
             continue;
         }
         run.ResolvedTarget = platform::resolvedPath(location.TARGET + location.TARGET_STRUCTURE);
+        platform::FileStatus target;
+        run.TargetIdentity = platform::statusOf(run.ResolvedTarget, target, true)
+                                 ? std::make_pair(target.device, target.inode)
+                                 : std::make_pair(std::uint64_t{0}, std::uint64_t{0});
         WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
         CheckAndCopy(run, location);
         ClearEntries(location);

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include "engine/copy_pass.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
 #include "platform/folder_reader.h"
@@ -37,12 +39,25 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 // True when the source path is, or lies below, an item the source walk could not read.
-bool belowUnreadable(const JobRun& run, const std::string& sourcePath) {
-    for (const std::string& item : run.UnreadableSources)
-        if (sourcePath == item || (startsWith(sourcePath, item) &&
-                                   (item.empty() || sourcePath[item.size()] == platform::kPathSeparator)))
-            return true;
-    return false;
+bool belowUnreadable(const JobRun& run, std::string sourcePath) {
+    if (run.UnreadableSources.empty()) return false;
+    for (;;) {
+        if (run.UnreadableSources.count(sourcePath)) return true;
+        const std::size_t slash = sourcePath.rfind(platform::kPathSeparator);
+        if (slash == std::string::npos) return false;
+        sourcePath.resize(slash);
+    }
+}
+
+bool isTemporaryName(const std::string& name) {
+    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+    return name.size() > suffix && name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
+}
+
+// True while another copy (of another job writing into this target) holds the temporary file.
+bool temporaryInUse(const platform::FolderHandle& folder, const std::string& name) {
+    platform::FileHandle file;
+    return file.openForReadingIn(folder, name) && !file.tryLockExclusive();
 }
 
 }  // namespace
@@ -120,6 +135,7 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
         const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
         if (targets.open(folder, false) != platform::ChildFolder::Opened) return;
+        if (!entry.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) return;
         const bool removed = entry.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
         if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
     };

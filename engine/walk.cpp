@@ -47,7 +47,7 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
     const bool source = links == LinkPolicy::Follow;
     // What the source walk could not read, the mirror pass must not take for gone.
     const auto unreadable = [&](const std::string& path) {
-        if (source) run.UnreadableSources.push_back(utility::sharedUtility().removeSuffix(path, "/"));
+        if (source) run.UnreadableSources.insert(utility::sharedUtility().removeSuffix(path, "/"));
     };
     platform::FolderReader reader;
     if (!reader.open(folder)) {
@@ -81,9 +81,26 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
             unreadable(folder + name);
             continue;
         }
-        if (st.viaLink && inside(platform::resolvedPath(folder + name), run.ResolvedTarget)) {
-            // Followed, it would copy the backup into itself, one level deeper every run.
-            AddLogEntry(run, "WARNING: Skipped a link that leads into the target folder: " + folder + name,
+        if (st.viaLink) {
+            // Followed, a link into the target, or to a folder that holds it, would copy the
+            // backup into itself, one level deeper every run.
+            const std::string resolved = platform::resolvedPath(folder + name);
+            if (inside(resolved, run.ResolvedTarget) ||
+                (st.kind == EntryKind::Folder && inside(run.ResolvedTarget, resolved))) {
+                AddLogEntry(run, "WARNING: Skipped a link that leads into the target folder: " + folder + name,
+                            LOG_WARNING);
+                continue;
+            }
+        }
+        if (source && st.kind == EntryKind::SymbolicLink) {
+            // A link whose destination cannot be examined (a drive unplugged behind it): its
+            // backup must not be taken for gone.
+            unreadable(folder + name);
+        }
+        if (st.kind == EntryKind::Folder && source && st.device == run.TargetIdentity.first &&
+            st.inode == run.TargetIdentity.second && run.TargetIdentity.second != 0) {
+            // Reached another way than by its path (a bind mount): never walked as a source.
+            AddLogEntry(run, "WARNING: Skipped the target folder, met inside the source: " + folder + name,
                         LOG_WARNING);
             continue;
         }

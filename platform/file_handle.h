@@ -45,6 +45,9 @@ public:
     // Sets the last-write time, leaving the access time alone.
     bool setLastWriteTime(std::int64_t seconds, std::int64_t nanoseconds);
     bool setPermissions(unsigned permissions);
+    // Takes an exclusive lock on the open file without waiting (flock): false while another
+    // open of the file holds one. Released when the handle is closed.
+    bool tryLockExclusive();
     int descriptor() const { return fd_; }
 
 private:

@@ -52,7 +52,8 @@ public:
     // True when the folder itself was removed.
     bool removeFolderTree(const std::string& name) const;
     // The finest step of file times the folder's file system stores, in 100-nanosecond units
-    // (1 where it keeps them as finely as they are given).
+    // (1 where it keeps them as finely as they are given), or 0 where its type does not tell
+    // (FUSE file systems: exfat-fuse, sshfs, NTFS-3G), so the caller must measure it.
     std::uint64_t timeResolution() const;
     int descriptor() const { return fd_; }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,8 @@ bool FileHandle::setLastWriteTime(std::int64_t seconds, std::int64_t nanoseconds
     return fd_ >= 0 && ::futimens(fd_, times) == 0;
 }
 
+bool FileHandle::tryLockExclusive() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
 bool FileHandle::setPermissions(unsigned permissions) {
     return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0;
 }
@@ -175,7 +178,9 @@ CopyResult copyFileData(FileHandle& source, FileHandle& target, const FileHandle
                 loff_t from = position, to = position;
                 n = ::copy_file_range(in, &from, out, &to, want, 0);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
+                // Some file systems answer 0 where they cannot copy in the kernel; plain reads
+                // then tell the real end of the file.
+                if (n <= 0) {
                     kernelCopy = false;
                     continue;
                 }

@@ -102,9 +102,10 @@ std::uint64_t FolderHandle::timeResolution() const {
     if (const std::uint64_t forced = resolutionForTesting.load()) return forced;
     struct statfs fs {};
     if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0) return 1;
-    // File systems of removable drives and older disks that round file times. FUSE file
-    // systems are not named here: the copy measures their step when it reads a time back.
+    // File systems of removable drives and older disks that round file times.
     switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x65735546:  // FUSE: anything from exact to two seconds
+            return 0;
         case 0x4d44:      // FAT (msdos, vfat): two seconds
             return 20000000;
         case 0x2011BAB0:  // exFAT: ten milliseconds

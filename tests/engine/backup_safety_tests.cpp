@@ -61,6 +61,23 @@ TEST_F(EngineTest, MirrorKeepsBackupsOfSourcesItCannotExamine) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(EngineTest, MirrorKeepsBackupsBehindALinkWhoseDriveIsGone) {
+    const std::string src = dir("src"), dst = dir("dst"), drive = dir("usb");
+    mkdirs(drive + "/photos");
+    writeFile(drive + "/photos/p1", "photo");
+    ASSERT_EQ(::symlink((drive + "/photos").c_str(), (src + "/photos").c_str()), 0);
+    writeFile(src + "/keep", "k");
+    JOB_t* job = addJob("unplugged");
+    addLocation(job, src, dst, true);
+    run(job);
+    ASSERT_EQ(readFile(dst + "/photos/p1"), "photo");
+    ASSERT_EQ(::rename(drive.c_str(), (drive + "-unplugged").c_str()), 0);
+    LOG_t& log = run(job);
+    EXPECT_EQ(readFile(dst + "/photos/p1"), "photo");
+    EXPECT_EQ(log.STATUS_LEVEL, 1);
+    EXPECT_TRUE(contains(logText(log), "WARNING: Unable to open file: " + src + "/photos\n"));
+}
+
 TEST_F(EngineTest, NothingIsWrittenOrDeletedThroughALinkInTheTarget) {
     const std::string src = dir("src"), dst = dir("dst"), outside = dir("outside");
     mkdirs(src + "/docs");
@@ -189,6 +206,18 @@ TEST_F(EngineTest, NoCopyOrDeletionLeadsOutOfTheTarget) {
     EXPECT_TRUE(contains(logText(first), "WARNING: Skipped a link that leads into the target folder: " + src +
                                              "/into-target\n"));
 
+    // A link to a folder that holds the target.
+    const std::string box = dir("box"), src2 = dir("src");
+    writeFile(src2 + "/a", "a");
+    writeFile(box + "/other", "o");
+    ASSERT_EQ(::symlink(box.c_str(), (src2 + "/to-box").c_str()), 0);
+    JOB_t* holder = addJob("holder");
+    addLocation(holder, src2, box, false, "t2/");
+    run(holder);
+    LOG_t& again = run(holder);
+    EXPECT_EQ(listFolder(box + "/t2"), std::vector<std::string>{"a"});
+    EXPECT_EQ(again.Files, 1u);
+
     const std::string base = dir("base");
     mkdirs(base + "/t");
     mkdirs(base + "/outside");
@@ -223,6 +252,19 @@ TEST_F(EngineTest, TwoJobsOnOneTargetNeverTouchEachOthersTemporaryFiles) {
     EXPECT_EQ(temporaryFiles(dst), std::vector<std::string>{});
     EXPECT_EQ(one->Logs.front()->STATUS_LEVEL, 0);
     EXPECT_EQ(two->Logs.front()->STATUS_LEVEL, 0);
+
+    // A mirror leaves a temporary file alone while another copy is writing it, and removes it
+    // as an orphan once nobody holds it (a leftover of a killed run).
+    const std::string busy = dst + "/big0.0123456789ab.tmp_2011.tmp";
+    platform::FileHandle writer;
+    ASSERT_TRUE(writer.createNew(busy, 0600));
+    ASSERT_TRUE(writer.tryLockExclusive());
+    one->Locations[0]->REMOVE_TARGETS = true;
+    EXPECT_EQ(run(one).STATUS_LEVEL, 0);
+    EXPECT_TRUE(exists(busy));
+    writer.close();
+    run(one);
+    EXPECT_FALSE(exists(busy));
 }
 
 namespace {

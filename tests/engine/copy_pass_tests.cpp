@@ -188,22 +188,32 @@ TEST_F(EngineTest, AStopRequestEndsEveryPassAndTheLogIsStillWritten) {
     EXPECT_EQ(job->State, IDLE);
 }
 
+namespace {
+
+// Asks the job to stop once the copy of a file is under way.
+struct StopDuringCopy : engine::RunProgress {
+    engine::Model* model;
+    JOB_t* job;
+    void counters(const JOB_t&, std::uint64_t, std::uint64_t, std::uint64_t) override {}
+    void copying(const JOB_t&, const std::string&, std::uint64_t bytesSoFar) override {
+        if (bytesSoFar > 0) model->SetJobState(*job, STOPPING);
+    }
+};
+
+}  // namespace
+
 TEST_F(EngineTest, ACopyInProgressEndsOnAStopRequestWithoutTouchingTheTarget) {
     const std::string src = dir("src"), dst = dir("dst");
     writeFile(src + "/big", std::string(5 * 1024000, 'z'));
     writeFile(dst + "/big", "old");
     JOB_t* job = addJob("big");
     addLocation(job, src, dst);
+    StopDuringCopy stop;
+    stop.model = model.get();
+    stop.job = job;
     model->SetJobState(*job, STARTING);
-    model->SetJobState(*job, RUNNING);
-    job->CurrentLog = std::make_unique<LOG_t>();
-    engine::JobRun run;
-    run.Job = job;
-    run.Owner = model.get();
-    model->SetJobState(*job, STOPPING);
-    engine::CopyOneFile(run, src + "/big", dst + "/big");
+    engine::RunJob(*model, *job, &stop);
     EXPECT_EQ(readFile(dst + "/big"), "old");
-    EXPECT_FALSE(exists(dst + "/big.tmp_2011.tmp"));
-    EXPECT_EQ(run.FilesCopied, 0u);
-    EXPECT_EQ(job->CurrentLog->AnomalyText, "");
+    EXPECT_EQ(listFolder(dst), std::vector<std::string>{"big"});
+    EXPECT_EQ(job->Logs.front()->Copied, 0u);
 }

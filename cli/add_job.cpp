@@ -8,6 +8,7 @@
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "engine/location_guard.h"
 #include "engine/model.h"
 #include "scheduler/recurrence.h"
 
@@ -94,8 +95,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
         } else if (option == "--target") {
             needLocation(option)->TARGET = utility::sharedUtility().ensureTrailingSeparator(absolute(option, args.value(option)));
         } else if (option == "--structure") {
-            needLocation(option)->TARGET_STRUCTURE =
-                utility::sharedUtility().stripLeadingSeparators(utility::sharedUtility().ensureTrailingSeparator(utility::sharedUtility().trimText(args.value(option))));
+            const std::string structure = utility::sharedUtility().stripLeadingSeparators(
+                utility::sharedUtility().ensureTrailingSeparator(utility::sharedUtility().trimText(args.value(option))));
+            if (engine::StructureLeavesTarget(structure))
+                throw Failure{kExitUsage, "--structure may not contain \"..\": it would lead out of the target folder"};
+            needLocation(option)->TARGET_STRUCTURE = structure;
         } else if (option == "--remove-targets") {
             needLocation(option)->REMOVE_TARGETS = true;
         } else if (option == "--exclude") {

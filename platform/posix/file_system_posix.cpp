@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/stat_conversion.h"
+#include "platform/posix/tree_removal.h"
 
 namespace platform {
 
@@ -45,27 +46,32 @@ void removeContentsAt(int dirFd) {
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) removeContentsAt(child);
-            ::unlinkat(::dirfd(dir), name, AT_REMOVEDIR);
-        } else {
+        if (S_ISDIR(st.st_mode))
+            posix::removeFolderTreeAt(::dirfd(dir), name);
+        else
             ::unlinkat(::dirfd(dir), name, 0);
-        }
     }
     ::closedir(dir);
 }
 
 }  // namespace
 
+namespace posix {
+
+bool removeFolderTreeAt(int dirFd, const char* name) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    removeContentsAt(fd);
+    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace posix
+
 bool removeFolderTree(const std::string& path) {
     if (path.empty()) return false;
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    removeContentsAt(fd);
-    return ::rmdir(folder.c_str()) == 0;
+    return posix::removeFolderTreeAt(AT_FDCWD, folder.c_str());
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {

@@ -124,6 +124,8 @@ TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
          "Please enter a day at least 1 or at most 31."},
         {{"add-job", "--name", "N", "--target", "d"}, "--target belongs to a location: give --source first"},
         {{"add-job", "--name", "N", "--source", "src", "--bogus"}, "unknown option for add-job: --bogus"},
+        {{"add-job", "--name", "S", "--source", "src", "--target", "d", "--structure", "a/../../outside"},
+         "--structure may not contain \"..\""},
         {{"run", "nobody"}, "no job with the id or name \"nobody\""},
         {{"show-log", "../../etc/passwd"}, "a log id is a number"},
         {{"frobnicate"}, "unknown command frobnicate"},

@@ -21,10 +21,11 @@ const char* const kUsage =
     "  run JOB...           run jobs now, in the foreground, at the same time\n"
     "  logs JOB             list a job's run logs, newest first: id, date, status level\n"
     "  show-log ID          print a run log\n"
-    "  daemon               run the scheduler until SIGINT or SIGTERM\n"
+    "  daemon               run the scheduler until SIGINT, SIGTERM or SIGHUP\n"
     "\n"
     "JOB is a job id or its exact name. Exit status: 0 clean, 1 warnings, 2 errors,\n"
-    "64 bad usage, 75 the catalogue is in use by Strandkeep or a daemon.\n";
+    "64 bad usage, 74 the catalogue cannot be opened, read or written, 75 the catalogue\n"
+    "is in use by Strandkeep or a daemon; a run stopped by a signal: 128 + its number.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
     {"jobs", "Usage: strandkeep-cli jobs\nLists every job: id, name, state and next run, one per line, tab-separated.\n"},
@@ -51,11 +52,12 @@ const std::map<std::string, std::string> kCommandHelp = {
      "tomorrow at 08:00. Prints the new job's id.\n"},
     {"delete-job", "Usage: strandkeep-cli delete-job JOB\nDeletes the job and its log rows; its run log files stay.\n"},
     {"run", "Usage: strandkeep-cli [--quiet] run JOB...\nRuns the jobs now, each on its own thread, and waits for them.\n"
-            "The exit status is the worst status level of the runs.\n"},
+            "The exit status is the worst status level of the runs. SIGINT, SIGTERM or SIGHUP stop the\n"
+            "runs at their next step (their logs are written); the exit status is then 128 + the signal.\n"},
     {"logs", "Usage: strandkeep-cli logs JOB\nLists the job's run logs, newest first: id, date, status level.\n"},
     {"show-log", "Usage: strandkeep-cli show-log ID\nPrints the run log with that id.\n"},
-    {"daemon", "Usage: strandkeep-cli daemon\nRuns the scheduler in the foreground until SIGINT or SIGTERM, then\n"
-               "stops the running jobs cleanly (their logs are written).\n"},
+    {"daemon", "Usage: strandkeep-cli daemon\nRuns the scheduler in the foreground until SIGINT, SIGTERM or SIGHUP,\n"
+               "then stops the running jobs cleanly (their logs are written) and exits with 0.\n"},
 };
 
 using Command = int (*)(cli::Arguments&, const cli::CommonOptions&);

@@ -15,9 +15,13 @@ std::string Model::RunLogPath(const LOG_t& log) {
 }
 
 bool Model::DateInUse(std::int64_t date, const LOG_t* except) {
-    for (const auto& job : jobs_)
+    for (const auto& job : jobs_) {
         for (const auto& log : job->Logs)
             if (log.get() != except && log->DATE == date) return true;
+        // A run that is waiting for a busy catalogue to take its row holds its date already.
+        const LOG_t* current = job->CurrentLog.get();
+        if (current && current != except && current->DATE != 0 && current->DATE == date) return true;
+    }
     LOG_t probe;
     probe.DATE = date;
     return utility_.pathExists(RunLogPath(probe));

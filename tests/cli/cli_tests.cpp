@@ -244,7 +244,7 @@ TEST_F(CliTest, ASignalStopsARunMidCopyCleanly) {
 // A stop request cuts a before script's wait short, for run and daemon alike; the script is
 // not judged failed for it.
 TEST_F(CliTest, ASignalCutsABeforeScriptsWaitShort) {
-    writeFile(work + "/hang.sh", "#!/bin/sh\ntouch began\nexec sleep 60\n");
+    writeFile(work + "/hang.sh", "#!/bin/sh\ntouch began\nexec sleep 20\n");
     ::chmod((work + "/hang.sh").c_str(), 0755);
     ASSERT_EQ(cli({"add-job", "--name", "hangs", "--source", "src", "--target", "dst", "--before", "hang.sh", "--wait",
                    "3600", "--start", "2020-01-01 08:00", "--daily", "1"})

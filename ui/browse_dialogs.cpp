@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QScreen>
 #include <QShowEvent>
@@ -194,11 +196,30 @@ PickerDialog::PickerDialog(QWidget* owner, PickerKind kind, const QString& title
     connect(this, &QFileDialog::directoryEntered, this, [this] {
         if (QLineEdit* name = nameField()) name->clear();
     });
-    // The accept button stays usable with an empty name: "Select" then takes the folder shown.
-    if (QAbstractButton* button = acceptButton()) {
-        button->installEventFilter(this);
-        button->setEnabled(true);
+    // Qt's own accept button turns into "Open" while a folder is selected and is disabled while
+    // the name is empty; ours keeps its caption (it does what it says) and is always usable:
+    // with nothing selected and no name, "Select" takes the folder shown.
+    if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        // Qt's button stays in place (its dialog keeps updating it) but takes no room or focus;
+        // Qt shows it again whenever it changes the dialog, so hiding it is not enough.
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+            button->setFixedSize(0, 0);
+            button->setFocusPolicy(Qt::NoFocus);
+            if (auto* push = qobject_cast<QPushButton*>(button)) {
+                push->setDefault(false);
+                push->setAutoDefault(false);
+            }
+        }
+        accept_ = box->addButton(labelText(QFileDialog::Accept), QDialogButtonBox::AcceptRole);
+        accept_->setObjectName(QStringLiteral("pickerAcceptButton"));
+        accept_->setDefault(true);
     }
+}
+
+void PickerDialog::hideCompletions() {
+    if (QLineEdit* name = nameField(); name && name->completer() && name->completer()->popup())
+        name->completer()->popup()->hide();
 }
 
 void PickerDialog::prepare(const QString& startFolder, const QString& initialName, PickerPlacement* placement) {
@@ -210,19 +231,12 @@ void PickerDialog::prepare(const QString& startFolder, const QString& initialNam
     if (QLineEdit* name = nameField()) name->setText(kind_ == PickerKind::Folder || kind_ == PickerKind::InstallFolder
                                                          ? QString()
                                                          : initialName);
-    if (QAbstractButton* button = acceptButton()) button->setEnabled(true);
 }
 
 QListView* PickerDialog::itemList() const { return findChild<QListView*>(QStringLiteral("listView")); }
 QLineEdit* PickerDialog::nameField() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
-QAbstractButton* PickerDialog::acceptButton() const {
-    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (!box) return nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) return button;
-    return nullptr;
-}
+QAbstractButton* PickerDialog::acceptButton() const { return accept_; }
 
 QString PickerDialog::shownFolder() const { return withoutTrailingSeparator(directory().absolutePath()); }
 
@@ -276,6 +290,7 @@ void PickerDialog::acceptFolder() {
         const QString target = resolveTyped(typed, shownFolder());
         if (QFileInfo(target).isDir()) setDirectory(target);
         name->clear();
+        hideCompletions();
         return;
     }
     if (QFileInfo(shownFolder()).isDir()) {
@@ -300,6 +315,7 @@ void PickerDialog::acceptFile() {
     if (info.isDir()) {
         setDirectory(target);
         if (name) name->clear();
+        hideCompletions();
         return;
     }
     if (!info.exists() && info.suffix().isEmpty() && !defaultSuffix().isEmpty())
@@ -344,14 +360,6 @@ void PickerDialog::showEvent(QShowEvent* event) {
 void PickerDialog::done(int result) {
     if (placement_) placement_->setRect(geometry());
     QFileDialog::done(result);
-}
-
-bool PickerDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && watched == acceptButton()) {
-        auto* button = static_cast<QAbstractButton*>(watched);
-        if (!button->isEnabled()) button->setEnabled(true);
-    }
-    return QFileDialog::eventFilter(watched, event);
 }
 
 }  // namespace ui

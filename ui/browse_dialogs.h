@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QLineEdit;
 class QListView;
+class QPushButton;
 
 namespace ui {
 
@@ -137,7 +138,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString selectedItemPath() const;
@@ -145,12 +145,14 @@ private:
     void acceptFile();
     void nameEditedByUser();
     void selectionChanged();
+    void hideCompletions();
 
     PickerKind kind_;
     PickerPlacement* placement_ = nullptr;
     QString chosen_;
     bool placed_ = false;
     bool userTyped_ = false;
+    QPushButton* accept_ = nullptr;
 };
 
 }  // namespace ui

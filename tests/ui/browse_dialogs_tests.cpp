@@ -73,6 +73,8 @@ private slots:
         dialog.open();
         selectItem(dialog, "alpha");
         QCOMPARE(dialog.nameField()->text(), QString("alpha"));
+        // Qt's dialog would call it "Open" now; it keeps its caption.
+        QCOMPARE(dialog.acceptButton()->text(), QString("Select"));
         dialog.acceptButton()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.chosenPath(), root + "/alpha");
@@ -142,6 +144,7 @@ private slots:
         // A script without a dot is listed although the filter reads "*.*".
         QVERIFY(itemRow(dialog, "backup-script").isValid());
         selectItem(dialog, "alpha");
+        QCOMPARE(dialog.acceptButton()->text(), QString("Save"));
         dialog.acceptButton()->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.shownFolder(), root + "/alpha");

@@ -155,6 +155,19 @@ private slots:
         QCOMPARE(dialog.chosenPath(), root + "/backup-script");
     }
 
+    void installerPickerListsFoldersOnly() {
+        const QString root = makeTree();
+        ui::PickerDialog dialog(nullptr, ui::PickerKind::InstallFolder, "Browse for folders");
+        dialog.prepare(root, QString(), nullptr);
+        dialog.open();
+        QVERIFY(itemRow(dialog, "alpha").isValid());
+        QVERIFY(itemRow(dialog, "beta").isValid());
+        QListView* list = dialog.itemList();
+        QCOMPARE(list->model()->rowCount(list->rootIndex()), 2);
+        QCOMPARE(dialog.acceptButton()->text(), QString("Select"));
+        dialog.reject();
+    }
+
     void saveFilePickerProposesAName() {
         const QString root = makeTree();
         ui::PickerDialog dialog(nullptr, ui::PickerKind::SaveFile, "Save Log File");

@@ -18,7 +18,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 
-#include "installer/install_folder_picker.h"
+#include "ui/browse_dialogs.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
@@ -387,7 +387,8 @@ void TForm1::b_BrowseClick() {
     if (browseFolder_.isEmpty() || !QFileInfo(browseFolder_).isDir())
         browseFolder_ = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/";
     QString chosen = browseFolder_;
-    if (browseForInstallFolder(this, chosen, "Browse for folders", pickerPlacement_)) eb_InstallFolder->setText(chosen);
+    if (pickers_.browseForInstallFolder(&pickers_.placement, this, chosen, "Browse for folders"))
+        eb_InstallFolder->setText(chosen);
 }
 
 void TForm1::cb_AdvancedManualInstallClick() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "installer/install_places.h"
 #include "installer/payloads.h"
 #include "installer/qinstall.h"
+#include "ui/browse_dialogs.h"
 
 class QCheckBox;
 class QLabel;
@@ -81,7 +81,7 @@ private:
     QString browseFolder_;
     QString installationLog_;
     const QString summaryIndent_ = "     ";
-    QRect pickerPlacement_;
+    ui::BrowseDialogs pickers_;
     InstallOptions options_;
     bool captionCompleted_ = false;
     bool installing_ = false;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "installer/Form1_Main.h"
-#include "installer/install_folder_picker.h"
+#include "ui/browse_dialogs.h"
 #include "tests/common/test_support.h"
 #include "tests/installer/install_fixture.h"
 #include "tests/window_common/window_test.h"
@@ -70,7 +70,7 @@ class InstallerWizardTests : public QObject {
 private slots:
     void init() {
         ui::MessageBoxSeam::clear();
-        installer::InstallFolderPickerSeam::setAnswering(true);
+        ui::BrowseDialogsSeam::clear();
     }
 
     void captionCarriesTheVersionOnceShown() {
@@ -174,18 +174,20 @@ private slots:
         wizard.click("b_Next");
         auto* folder = wizard.get<QLineEdit>("eb_InstallFolder");
         folder->setText("/no/such/folder/");
-        installer::InstallFolderPickerSeam::setNextFolder("/srv/apps");
+        ui::BrowseDialogsSeam::setNextFolder("/srv/apps");
         wizard.click("b_Browse");
-        QCOMPARE(installer::InstallFolderPickerSeam::lastStartFolder(),
+        QCOMPARE(ui::BrowseDialogsSeam::requests().size(), 1);
+        QCOMPARE(ui::BrowseDialogsSeam::requests().last().kind, ui::PickerKind::InstallFolder);
+        QCOMPARE(ui::BrowseDialogsSeam::requests().last().startFolder,
                  QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/");
-        QCOMPARE(installer::InstallFolderPickerSeam::lastTitle(), QString("Browse for folders"));
+        QCOMPARE(ui::BrowseDialogsSeam::requests().last().title, QString("Browse for folders"));
         // Nothing is appended to the chosen folder.
         QCOMPARE(folder->text(), QString("/srv/apps"));
         const QString existing = QString::fromStdString(testing_support::freshFolder("existing"));
         folder->setText(existing);
-        installer::InstallFolderPickerSeam::setNextFolder("");  // cancelled
+        ui::BrowseDialogsSeam::setNextCancel();
         wizard.click("b_Browse");
-        QCOMPARE(installer::InstallFolderPickerSeam::lastStartFolder(), existing);
+        QCOMPARE(ui::BrowseDialogsSeam::requests().last().startFolder, existing);
         QCOMPARE(folder->text(), existing);
     }
 

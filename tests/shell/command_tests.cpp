@@ -153,6 +153,26 @@ private slots:
         closeWindow(form);
     }
 
+    void aCancelledEditDiscardsTheChangesInMemory() {
+        storeJob({"Stored name", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true});
+        auto form = openWindow(idleScheduler());
+        engine::Model& model = form->model();
+        JOB_t* job = model.JobAt(0);
+        {
+            std::lock_guard<std::recursive_mutex> g(model.Lock());
+            job->NAME = "changed in the editor";
+            model.RemoveAllLocations(*job);
+        }
+        model.SetJobState(*job, EDITING);
+        // No editor yet: the editor hook answers Cancel, as a user closing it would.
+        selectRows(form->findChild<QTreeView*>("lv_Jobs"), {0});
+        form->b_EditJobClick();
+        QCOMPARE(model.JobAt(0)->NAME, std::string("Stored name"));
+        QCOMPARE(model.LocationCount(*model.JobAt(0)), 1u);
+        QCOMPARE(model.GetJobState(model.JobAt(0)), IDLE);
+        closeWindow(form);
+    }
+
     void stopAsksEveryBusySelectedJobToStop() {
         for (const char* name : {"A", "B"}) storeJob({name, "", "", true});
         auto form = openWindow(idleScheduler());

@@ -1,4 +1,5 @@
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTreeView>
 
@@ -58,8 +59,12 @@ private slots:
         QTRY_VERIFY(!form->timerActive());
         QTRY_COMPARE(form->trayImage(), ui::kImageTrayFailed);
         QVERIFY(form->trayHint().contains("\"Photos\""));
-        // Opening the window clears it.
-        form->bringToFront();
+        // A click on the tray's message opens the window with that job selected, which clears it.
+        auto* tray = form->findChild<QSystemTrayIcon*>("TrayIcon1");
+        QVERIFY(tray);
+        QVERIFY(QMetaObject::invokeMethod(tray, "messageClicked", Qt::DirectConnection));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->selectedJob(), std::optional<std::int64_t>(model.JobAt(1)->AID));
         QCOMPARE(form->trayImage(), ui::kImageTray);
         QCOMPARE(form->trayHint(), QString("Strandkeep"));
         closeWindow(form);

@@ -27,7 +27,10 @@ bool waitUntil(const std::function<bool()>& condition) {
 // or start it twice; a stop ends the script's wait at once and the log says the run stopped.
 TEST_F(EngineTest, ABusyJobRefusesEditsAndSecondStartsAndStopsWithinItsBeforeScript) {
     const std::string folder = dir("scripts");
-    writeFile(folder + "/wait.sh", "#!/bin/sh\ntouch began\nwhile [ ! -e release ]; do sleep 0.05; done\n");
+    // The loop also ends when its folder is gone, so a test that fails half-way leaves no script
+    // running (it would keep the test's output open and stall the whole test run).
+    writeFile(folder + "/wait.sh",
+              "#!/bin/sh\ntouch began\nwhile [ ! -e release ] && [ -e wait.sh ]; do sleep 0.05; done\ntouch ended\n");
     ::chmod((folder + "/wait.sh").c_str(), 0755);
     JOB_t* job = addJob("busy");
     addLocation(job, dir("src"), dir("dst"));
@@ -66,6 +69,8 @@ TEST_F(EngineTest, ABusyJobRefusesEditsAndSecondStartsAndStopsWithinItsBeforeScr
     ASSERT_TRUE(waitUntil([&] { return model->GetJobState(job) == IDLE; })) << "the wait was cut short";
     EXPECT_FALSE(exists(folder + "/release")) << "the script itself is still running";
     writeFile(folder + "/release", "");
+    // Waited for: the sandbox is removed when the test ends, and the script must be gone first.
+    ASSERT_TRUE(waitUntil([&] { return exists(folder + "/ended"); }));
     controller.WaitForWorkers();
     ASSERT_EQ(job->Logs.size(), 1u);
     const std::string text = logText(*job->Logs.front());

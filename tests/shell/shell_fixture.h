@@ -37,10 +37,12 @@ struct JobSpec {
     std::string beforeScript;  // waited for up to a minute
 };
 
-// A before script that keeps its run busy for half a minute unless the run is stopped.
+// A before script that keeps its run busy for half a minute unless the run is stopped. A stop
+// only ends the wait; the script itself ends when its folder goes with the test's sandbox, so
+// it never holds the test's output open for long.
 inline std::string slowScript() {
     const std::string path = testing_support::freshFolder("script") + "/wait.sh";
-    testing_support::writeFile(path, "#!/bin/sh\nsleep 30\n");
+    testing_support::writeFile(path, "#!/bin/sh\ni=0\nwhile [ -e wait.sh ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
     ::chmod(path.c_str(), 0755);
     return path;
 }

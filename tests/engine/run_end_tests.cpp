@@ -27,10 +27,10 @@ bool waitUntil(const std::function<bool()>& condition) {
 // or start it twice; a stop ends the script's wait at once and the log says the run stopped.
 TEST_F(EngineTest, ABusyJobRefusesEditsAndSecondStartsAndStopsWithinItsBeforeScript) {
     const std::string folder = dir("scripts");
-    // Waits until released (at most a minute, so it can never outlive a failed test for long)
-    // and says when it has ended.
+    // Waits until released (at most a minute, so it can never outlive a failed test for long,
+    // nor outlive its folder) and says when it has ended.
     writeFile(folder + "/wait.sh",
-              "#!/bin/sh\ntouch began\nfor i in $(seq 1200); do [ -e release ] && break; sleep 0.05; done\ntouch ended\n");
+              "#!/bin/sh\ntouch began\nfor i in $(seq 1200); do { [ -e release ] || [ ! -e wait.sh ]; } && break; sleep 0.05; done\ntouch ended\n");
     ::chmod((folder + "/wait.sh").c_str(), 0755);
     JOB_t* job = addJob("busy");
     addLocation(job, dir("src"), dir("dst"));
@@ -69,7 +69,8 @@ TEST_F(EngineTest, ABusyJobRefusesEditsAndSecondStartsAndStopsWithinItsBeforeScr
     ASSERT_TRUE(waitUntil([&] { return model->GetJobState(job) == IDLE; })) << "the wait was cut short";
     EXPECT_FALSE(exists(folder + "/release")) << "the script itself is still running";
     writeFile(folder + "/release", "");
-    EXPECT_TRUE(waitUntil([&] { return exists(folder + "/ended"); }));
+    // Waited for: the sandbox is removed when the test ends, and the script must be gone first.
+    ASSERT_TRUE(waitUntil([&] { return exists(folder + "/ended"); }));
     controller.WaitForWorkers();
     ASSERT_EQ(job->Logs.size(), 1u);
     const std::string text = logText(*job->Logs.front());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/model.h"
+#include "tests/window_common/next_modal.h"
 
 namespace editor_testing {
 
@@ -22,22 +23,6 @@ JOB_t* storedJob(engine::Model& model, const std::string& name,
 // Sets the job's state as a run would (the editors must then refuse to write).
 void setState(engine::Model& model, JOB_t& job, std::int32_t state);
 
-// Runs the action on the next modal dialog of type T once its event loop runs.
-template <class T>
-void onNextModal(std::function<void(T&)> action) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*dialog);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-}
+using window_testing::onNextModal;
 
 }  // namespace editor_testing

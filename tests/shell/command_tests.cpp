@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/window_common/next_modal.h"
 #include "tests/window_common/window_test.h"
 
 using namespace shell_testing;
@@ -162,7 +163,8 @@ private slots:
             model.RemoveAllLocations(*job);
         }
         model.SetJobState(*job, EDITING);
-        // No editor yet: the editor hook answers Cancel, as a user closing it would.
+        // The user closes the editor with Cancel.
+        window_testing::onNextModal<QDialog>([](QDialog& editor) { editor.reject(); });
         selectRows(form->findChild<QTreeView*>("lv_Jobs"), {0});
         form->b_EditJobClick();
         QCOMPARE(model.JobAt(0)->NAME, std::string("Stored name"));

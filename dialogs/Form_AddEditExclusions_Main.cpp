@@ -12,6 +12,7 @@
 
 #include <mutex>
 
+#include "dialogs/editor_controls.h"
 #include "dialogs/editor_support.h"
 #include "dialogs/location_forms.h"
 #include "ui/icons.h"
@@ -62,11 +63,7 @@ TForm_AddEditExclusions::TForm_AddEditExclusions(QWidget* owner, engine::Model& 
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(details);
 
-    lb_Messages = new QLabel;
-    lb_Messages->setObjectName(QStringLiteral("lb_Messages"));
-    QPalette red = lb_Messages->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lb_Messages->setPalette(red);
+    lb_Messages = messageLabel();
     b_Ok = new QPushButton(QStringLiteral("Ok"));
     b_Ok->setObjectName(QStringLiteral("b_Ok"));
     b_Ok->setDefault(true);

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "dialogs/Form_AddEditLocations_Main.h"
+#include "dialogs/editor_controls.h"
 #include "dialogs/editor_keys.h"
 #include "dialogs/editor_support.h"
 #include "dialogs/record_list_models.h"
@@ -45,11 +46,7 @@ TForm_AddEditJobs::TForm_AddEditJobs(QWidget* owner, engine::Model& model, JOB_t
     PageControl1->addTab(buildScriptingPage(), QStringLiteral("Scripting"));
     PageControl1->addTab(buildSchedulePage(), QStringLiteral("Schedule"));
 
-    lb_Messages = new QLabel;
-    lb_Messages->setObjectName(QStringLiteral("lb_Messages"));
-    QPalette red = lb_Messages->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lb_Messages->setPalette(red);
+    lb_Messages = messageLabel();
     lb_Messages->setWordWrap(true);
     b_Ok = new QPushButton(QStringLiteral("Ok"));
     b_Ok->setObjectName(QStringLiteral("b_Ok"));
@@ -117,39 +114,18 @@ QWidget* TForm_AddEditJobs::buildGeneralPage() {
     tb_Locations = new QToolBar;
     tb_Locations->setObjectName(QStringLiteral("tb_Locations"));
     tb_Locations->setIconSize(QSize(20, 20));
-    const auto toolButton = [this](const char* name, const QString& text, int image) {
-        auto* button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setIcon(ui::roleIcon(image));
-        button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        tb_Locations->addWidget(button);
-        return button;
-    };
-    b_AddLocation = toolButton("b_AddLocation", QStringLiteral("Add"), 0);
-    b_EditLocation = toolButton("b_EditLocation", QStringLiteral("Edit"), 1);
-    b_DeleteLocation = toolButton("b_DeleteLocation", QString(), 2);
+    b_AddLocation = listToolButton(tb_Locations, "b_AddLocation", QStringLiteral("Add"), 0);
+    b_EditLocation = listToolButton(tb_Locations, "b_EditLocation", QStringLiteral("Edit"), 1);
+    b_DeleteLocation = listToolButton(tb_Locations, "b_DeleteLocation", QString(), 2);
     b_DeleteLocation->setToolTip(QStringLiteral("Delete selected Locations"));
     locationsRow->addWidget(tb_Locations);
     locationsRow->addStretch(1);
     layout->addSpacing(ui::designedSize(6));
     layout->addLayout(locationsRow);
 
-    lv_Locations = new QTreeView;
-    lv_Locations->setObjectName(QStringLiteral("lv_Locations"));
-    lv_Locations->setRootIsDecorated(false);
-    lv_Locations->setUniformRowHeights(true);
-    lv_Locations->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lv_Locations->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lv_Locations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lv_Locations->setContextMenuPolicy(Qt::CustomContextMenu);
+    lv_Locations = recordListView("lv_Locations");
     lv_Locations->setMinimumHeight(ui::designedSize(160));
-    pum_Locations = new QMenu(this);
-    pum_Locations->setObjectName(QStringLiteral("pum_Locations"));
-    pop_Edit = pum_Locations->addAction(QStringLiteral("Edit"));
-    pop_Edit->setObjectName(QStringLiteral("pop_Edit"));
-    pop_Delete = pum_Locations->addAction(QStringLiteral("Delete"));
-    pop_Delete->setObjectName(QStringLiteral("pop_Delete"));
+    pum_Locations = recordListMenu(this, "pum_Locations", pop_Edit, pop_Delete);
     layout->addWidget(lv_Locations, 1);
     return page;
 }
@@ -361,9 +337,7 @@ void TForm_AddEditJobs::lv_LocationsClick() {
 }
 
 void TForm_AddEditJobs::MenuItemsEnable() {
-    const bool any = lv_Locations->selectionModel() && lv_Locations->selectionModel()->hasSelection();
-    pop_Edit->setEnabled(any);
-    pop_Delete->setEnabled(any);
+    enableRowActions(*lv_Locations, pop_Edit, pop_Delete);
 }
 
 void TForm_AddEditJobs::openLocationEditor(LOCATION_t* location) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "dialogs/Form_AddEditExclusions_Main.h"
+#include "dialogs/editor_controls.h"
 #include "dialogs/editor_keys.h"
 #include "dialogs/editor_support.h"
 #include "dialogs/location_forms.h"
@@ -117,47 +118,22 @@ TForm_AddEditLocations::TForm_AddEditLocations(QWidget* owner, engine::Model& mo
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ToolBar1->setIconSize(QSize(20, 20));
-    const auto toolButton = [this](const char* name, const QString& text, int image) {
-        auto* button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setIcon(ui::roleIcon(image));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        ToolBar1->addWidget(button);
-        return button;
-    };
-    b_AddExclusion = toolButton("b_AddExclusion", QStringLiteral("Add"), 0);
-    b_EditExclusion = toolButton("b_EditExclusion", QStringLiteral("Edit"), 1);
-    b_DeleteExclusion = toolButton("b_DeleteExclusion", QStringLiteral("Delete"), 2);
+    b_AddExclusion = listToolButton(ToolBar1, "b_AddExclusion", QStringLiteral("Add"), 0);
+    b_EditExclusion = listToolButton(ToolBar1, "b_EditExclusion", QStringLiteral("Edit"), 1);
+    b_DeleteExclusion = listToolButton(ToolBar1, "b_DeleteExclusion", QStringLiteral("Delete"), 2);
     exclusionsLayout->addWidget(ToolBar1);
-    lv_Exclusions = new QTreeView;
-    lv_Exclusions->setObjectName(QStringLiteral("lv_Exclusions"));
-    lv_Exclusions->setRootIsDecorated(false);
-    lv_Exclusions->setUniformRowHeights(true);
-    lv_Exclusions->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lv_Exclusions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lv_Exclusions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv_Exclusions = recordListView("lv_Exclusions");
     exclusions_ = new ExclusionListModel(model_, location_, this);
     lv_Exclusions->setModel(exclusions_);
     lv_Exclusions->header()->resizeSection(0, ui::designedSize(290));
     lv_Exclusions->header()->resizeSection(1, ui::designedSize(45));
     lv_Exclusions->header()->setStretchLastSection(true);
-    lv_Exclusions->setContextMenuPolicy(Qt::CustomContextMenu);
-    pum_Exclusions = new QMenu(this);
-    pum_Exclusions->setObjectName(QStringLiteral("pum_Exclusions"));
-    pop_Edit = pum_Exclusions->addAction(QStringLiteral("Edit"));
-    pop_Edit->setObjectName(QStringLiteral("pop_Edit"));
-    pop_Delete = pum_Exclusions->addAction(QStringLiteral("Delete"));
-    pop_Delete->setObjectName(QStringLiteral("pop_Delete"));
+    pum_Exclusions = recordListMenu(this, "pum_Exclusions", pop_Edit, pop_Delete);
     exclusionsLayout->addWidget(lv_Exclusions, 1);
     PageControl1->addTab(exclusionsPage, QStringLiteral("Exclusions"));
 
     // --- bottom ---
-    lb_Messages = new QLabel;
-    lb_Messages->setObjectName(QStringLiteral("lb_Messages"));
-    QPalette red = lb_Messages->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lb_Messages->setPalette(red);
+    lb_Messages = messageLabel();
     b_Ok = new QPushButton(QStringLiteral("Ok"));
     b_Ok->setObjectName(QStringLiteral("b_Ok"));
     b_Cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -356,9 +332,7 @@ void TForm_AddEditLocations::setSelectedExclusion() {
 }
 
 void TForm_AddEditLocations::MenuItemsEnable() {
-    const bool any = lv_Exclusions->selectionModel() && lv_Exclusions->selectionModel()->hasSelection();
-    pop_Edit->setEnabled(any);
-    pop_Delete->setEnabled(any);
+    enableRowActions(*lv_Exclusions, pop_Edit, pop_Delete);
 }
 
 void TForm_AddEditLocations::openExclusionEditor(EXCLUSION_t* exclusion) {

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +17,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 
+#include "installer/wizard_frame.h"
 #include "ui/browse_dialogs.h"
-#include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
@@ -34,18 +33,6 @@ const char* const kExitQuestion =
     "Do you want to exit Setup?\n\nSetup is not complete if you exit now, the program will not be install. You may "
     "run Setup at another time to complete the installation.\n\nExit Setup?";
 
-// Places a child where the window was designed to have it (sizes given at 120 pixels per inch).
-template <typename W>
-W* place(W* widget, int x, int y, int width = -1, int height = -1) {
-    if (width < 0 || height < 0) {
-        widget->adjustSize();
-        widget->move(designedSize(x), designedSize(y));
-    } else {
-        widget->setGeometry(designedSize(x), designedSize(y), designedSize(width), designedSize(height));
-    }
-    return widget;
-}
-
 QLabel* picture(QWidget* parent, const QString& resource, int width, int height) {
     auto* label = new QLabel(parent);
     label->setPixmap(QIcon(resource).pixmap(designedSize(width), designedSize(height)));
@@ -58,62 +45,21 @@ QString licenseText() {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void setButtonFace(QPlainTextEdit* box) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
-}
-
 }  // namespace
 
 TForm1::TForm1(WizardSetup setup, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)),
       worker_(setup_.places, setup_.payloads, setup_.closeRunningInstance) {
-    setObjectName("Form1");
-    setWindowTitle(kCaption);
-    setWindowIcon(ui::applicationIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(designedSize(679), designedSize(509));
-
-    auto* band = place(new QWidget(this), 0, 0, 679, 80);
-    band->setObjectName("Panel_Top");
-    band->setAutoFillBackground(true);
-    QPalette bandPalette = band->palette();
-    bandPalette.setColor(QPalette::Window, Qt::white);
-    bandPalette.setColor(QPalette::WindowText, Qt::black);
-    band->setPalette(bandPalette);
-    lb_Heading = place(new QLabel(band), 8, 16, 650, 20);
-    lb_Heading->setObjectName("lb_Heading");
-    QFont bold = lb_Heading->font();
-    bold.setBold(true);
-    lb_Heading->setFont(bold);
-    lb_Message = place(new QLabel(band), 24, 40, 640, 36);
-    lb_Message->setObjectName("lb_Message");
-    lb_Message->setWordWrap(true);
-    lb_Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    for (int y : {80, 437}) {
-        auto* line = place(new QFrame(this), 0, y, 679, 2);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-    }
-
-    pages_ = place(new QStackedWidget(this), 0, 82, 679, 355);
-    pages_->addWidget(buildLicensePage());
-    pages_->addWidget(buildComponentsPage());
-    pages_->addWidget(buildSummaryPage());
-    pages_->addWidget(buildProgressPage());
-    pages_->addWidget(buildFinishPage());
-
-    auto* buttons = place(new QWidget(this), 0, 439, 679, 70);
-    b_Back = place(new QPushButton("Back", buttons), 376, 24, 92, 29);
-    b_Back->setObjectName("b_Back");
-    b_Next = place(new QPushButton("Next", buttons), 474, 24, 92, 29);
-    b_Next->setObjectName("b_Next");
-    b_Next->setDefault(true);
-    b_Cancel = place(new QPushButton("Cancel", buttons), 572, 24, 92, 29);
-    b_Cancel->setObjectName("b_Cancel");
+    const WizardFrame frame = buildWizardFrame(
+        *this, kCaption,
+        {buildLicensePage(), buildComponentsPage(), buildSummaryPage(), buildProgressPage(), buildFinishPage()});
+    frame.band->setObjectName("Panel_Top");
+    lb_Heading = frame.heading;
+    lb_Message = frame.message;
+    pages_ = frame.pages;
+    b_Back = frame.back;
+    b_Next = frame.next;
+    b_Cancel = frame.cancel;
     connect(b_Back, &QPushButton::clicked, this, &TForm1::b_BackClick);
     connect(b_Next, &QPushButton::clicked, this, &TForm1::b_NextClick);
     connect(b_Cancel, &QPushButton::clicked, this, &TForm1::b_CancelClick);
@@ -212,9 +158,7 @@ QWidget* TForm1::buildProgressPage() {
 QWidget* TForm1::buildFinishPage() {
     auto* page = new QWidget;
     page->setObjectName("Panel_Finish");
-    auto* side = place(new QLabel(page), 0, 0, 216, 355);
-    side->setPixmap(QIcon(":/installer/side.svg").pixmap(designedSize(216), designedSize(355)));
-    side->setScaledContents(true);
+    sidePicture(page, ":/installer/side.svg");
     place(new QLabel("Setup has finished installing on your computer.", page), 232, 120);
     mem_Log = place(new QPlainTextEdit(page), 232, 142, 432, 195);
     mem_Log->setObjectName("mem_Log");

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
-#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,7 +9,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 
-#include "ui/icons.h"
+#include "installer/wizard_frame.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
@@ -19,28 +17,10 @@ namespace uninstaller {
 
 namespace {
 
-using ui::designedSize;
-
 const char* const kCaption = "Application Uninstaller for Quenlow";
 const QString kIndent = "     ";
 
-template <typename W>
-W* place(W* widget, int x, int y, int width = -1, int height = -1) {
-    if (width < 0 || height < 0) {
-        widget->adjustSize();
-        widget->move(designedSize(x), designedSize(y));
-    } else {
-        widget->setGeometry(designedSize(x), designedSize(y), designedSize(width), designedSize(height));
-    }
-    return widget;
-}
-
-QLabel* sidePicture(QWidget* page) {
-    auto* side = place(new QLabel(page), 0, 0, 216, 355);
-    side->setPixmap(QIcon(":/uninstaller/side.svg").pixmap(designedSize(216), designedSize(355)));
-    side->setScaledContents(true);
-    return side;
-}
+using installer::place;
 
 // The pages in the order the forward button walks them, by their numbers.
 constexpr int kPages[] = {1, 3, 4, 5};
@@ -54,48 +34,14 @@ int pageIndex(int page) {
 }  // namespace
 
 TForm1::TForm1(Installation installation, QWidget* parent) : QWidget(parent), installation_(std::move(installation)) {
-    setObjectName("Form1");
-    setWindowTitle(kCaption);
-    setWindowIcon(ui::applicationIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(designedSize(679), designedSize(509));
-
-    auto* band = place(new QWidget(this), 0, 0, 679, 80);
-    band->setAutoFillBackground(true);
-    QPalette bandPalette = band->palette();
-    bandPalette.setColor(QPalette::Window, Qt::white);
-    bandPalette.setColor(QPalette::WindowText, Qt::black);
-    band->setPalette(bandPalette);
-    lb_Heading = place(new QLabel(band), 8, 16, 650, 20);
-    lb_Heading->setObjectName("lb_Heading");
-    QFont bold = lb_Heading->font();
-    bold.setBold(true);
-    lb_Heading->setFont(bold);
-    lb_Message = place(new QLabel(band), 24, 40, 640, 36);
-    lb_Message->setObjectName("lb_Message");
-    lb_Message->setWordWrap(true);
-    lb_Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (int y : {80, 437}) {
-        auto* line = place(new QFrame(this), 0, y, 679, 2);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-    }
-
-    pages_ = place(new QStackedWidget(this), 0, 82, 679, 355);
-    pages_->addWidget(buildStartPage());
-    pages_->addWidget(buildReadyPage());
-    pages_->addWidget(buildUninstallingPage());
-    pages_->addWidget(buildFinishedPage());
-
-    auto* buttons = place(new QWidget(this), 0, 439, 679, 70);
-    b_Back = place(new QPushButton("Back", buttons), 376, 24, 92, 29);
-    b_Back->setObjectName("b_Back");
-    b_Next = place(new QPushButton("Next", buttons), 474, 24, 92, 29);
-    b_Next->setObjectName("b_Next");
-    b_Next->setDefault(true);
-    b_Cancel = place(new QPushButton("Cancel", buttons), 572, 24, 92, 29);
-    b_Cancel->setObjectName("b_Cancel");
+    const installer::WizardFrame frame = installer::buildWizardFrame(
+        *this, kCaption, {buildStartPage(), buildReadyPage(), buildUninstallingPage(), buildFinishedPage()});
+    lb_Heading = frame.heading;
+    lb_Message = frame.message;
+    pages_ = frame.pages;
+    b_Back = frame.back;
+    b_Next = frame.next;
+    b_Cancel = frame.cancel;
     connect(b_Back, &QPushButton::clicked, this, &TForm1::b_BackClick);
     connect(b_Next, &QPushButton::clicked, this, &TForm1::b_NextClick);
     connect(b_Cancel, &QPushButton::clicked, this, &TForm1::b_CancelClick);
@@ -108,7 +54,7 @@ TForm1::TForm1(Installation installation, QWidget* parent) : QWidget(parent), in
 QWidget* TForm1::buildStartPage() {
     auto* page = new QWidget;
     page->setObjectName("Panel_Start_1");
-    sidePicture(page);
+    installer::sidePicture(page, ":/uninstaller/side.svg");
     place(new QLabel("This will remove Strandkeep from this computer.", page), 232, 120);
     place(new QLabel("Click Next to continue.", page), 232, 150);
     return page;
@@ -122,9 +68,7 @@ QWidget* TForm1::buildReadyPage() {
     mem_Summary->setObjectName("mem_Summary");
     mem_Summary->setReadOnly(true);
     mem_Summary->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QPalette palette = mem_Summary->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    mem_Summary->setPalette(palette);
+    installer::setButtonFace(mem_Summary);
     mem_Summary->setPlainText(summaryText());
     return page;
 }
@@ -146,7 +90,7 @@ QWidget* TForm1::buildUninstallingPage() {
 QWidget* TForm1::buildFinishedPage() {
     auto* page = new QWidget;
     page->setObjectName("Panel_Content_5_Finished");
-    sidePicture(page);
+    installer::sidePicture(page, ":/uninstaller/side.svg");
     place(new QLabel("Uninstall is finished with your computer.", page), 232, 120);
     place(new QLabel("Click Finish to exit.", page), 232, 150);
     return page;

@@ -85,10 +85,11 @@ std::string runningProgramPath() {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return false;
+namespace {
+
+// Writes all of data to fd, resuming after interruptions and short writes, and closes fd.
+// False when any write or the close failed.
+bool writeAllAndClose(int fd, const std::string& data) {
     const char* p = data.data();
     std::size_t left = data.size();
     bool ok = true;
@@ -106,24 +107,19 @@ bool writeWholeFile(const std::string& path, const std::string& data, bool exclu
     return ok;
 }
 
+}  // namespace
+
+bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return false;
+    return writeAllAndClose(fd, data);
+}
+
 NewFileResult writeNewFile(const std::string& path, const std::string& data) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) return NewFileResult::Written;
+    if (writeAllAndClose(fd, data)) return NewFileResult::Written;
     ::unlink(path.c_str());  // ours: created above with O_EXCL
     return NewFileResult::Failed;
 }

@@ -10,6 +10,7 @@
 #include "installer/qinstall.h"
 #include "tests/common/test_support.h"
 #include "tests/installer/install_fixture.h"
+#include "tests/installer/wizard_driving.h"
 #include "tests/window_common/window_test.h"
 #include "ui/message_box.h"
 #include "uninstaller/Form1_Main.h"
@@ -34,12 +35,10 @@ struct Uninstaller {
     }
     template <typename T>
     T* get(const char* name) const {
-        T* child = form->findChild<T*>(name);
-        if (!child) qFatal("no child %s", name);
-        return child;
+        return installer_testing::wizardChild<T>(*form, name);
     }
     void click(const char* name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
-    QString heading() const { return get<QLabel>("lb_Heading")->text(); }
+    QString heading() const { return installer_testing::wizardHeading(*form); }
 };
 
 }  // namespace

@@ -191,6 +191,8 @@ void TForm_ViewLog::buildBody() {
     RichEdit1 = new QPlainTextEdit(body);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
+    // Read-only, yet a reader still pages and selects with the keyboard.
+    RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1->setUndoRedoEnabled(false);
     RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -58,7 +58,7 @@ public:
     // Restores the window and brings it to the foreground (tray, second copy, a notification).
     void bringToFront();
     // The safe end: placement and options saved, every run told to stop and waited for (each
-    // writes its log), at most stopBound; then the application quits. Idempotent.
+    // writes its log), at most stopBound; then exited() is emitted. Idempotent.
     void exitProgram();
     // Whether the last exit ended every thread in time.
     bool stoppedCleanly() const { return stoppedCleanly_; }
@@ -94,6 +94,10 @@ public:
     void AppMessage(int code);
     void FinishStartup();
     void Timer1Timer();
+
+signals:
+    // The window has ended its work; the program's event loop may end.
+    void exited();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,6 +187,9 @@ private:
     QHash<qint64, qint64> newestLogSeen_;
     std::optional<std::int64_t> failedJobAid_;
     QString failedJobName_;
+    // Without a tray the status bar tells a failed run, until the user clicks in the job list
+    // or presses Esc; state changes do not wipe it.
+    QString failureStatusText_;
 
     // Last, so it is destroyed first: its threads end before the model and this window go.
     engine::Controller controller_;

@@ -12,15 +12,15 @@
 
 namespace shell {
 
-bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound) {
+bool finishesWithin(std::function<void()> work, std::chrono::milliseconds bound) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread stopper([&controller, shared] {
-        controller.Stop();
+    std::thread worker([work = std::move(work), shared] {
+        work();
         std::lock_guard<std::mutex> g(shared->mutex);
         shared->finished = true;
         shared->done.notify_all();
@@ -28,12 +28,17 @@ bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound)
     std::unique_lock<std::mutex> lock(shared->mutex);
     if (shared->done.wait_for(lock, bound, [&] { return shared->finished; })) {
         lock.unlock();
-        stopper.join();
+        worker.join();
         return true;
     }
-    // The stopper still refers to the controller; the process ends before anything is freed.
-    stopper.detach();
+    worker.detach();
     return false;
+}
+
+bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound) {
+    // On time-out the stopper still refers to the controller; the caller ends the process
+    // before anything is freed.
+    return finishesWithin([&controller] { controller.Stop(); }, bound);
 }
 
 void endWithoutFreeing() {

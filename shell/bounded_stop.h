@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace engine {
 class Controller;
@@ -13,6 +14,10 @@ namespace shell {
 // stuck in a call that does not return (a dead network mount): the caller must end the
 // process without destroying the model or the controller, which that worker still uses.
 bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound);
+
+// Runs work on a thread of its own and waits for it at most `bound`; true when it finished.
+// On false the thread is left running (detached) with what work captured.
+bool finishesWithin(std::function<void()> work, std::chrono::milliseconds bound);
 
 // Ends the process at once with status 0, after saying on stderr that a run did not stop in
 // time. Nothing is destroyed: a stuck worker may still be using the model.

@@ -194,6 +194,7 @@ void TForm1::MenuItemsLogsEnable() {
 }
 
 void TForm1::lv_JobsClick() {
+    failureStatusText_.clear();
     MenuItemsEnable();
     const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
     if (keys.size() >= 2) {

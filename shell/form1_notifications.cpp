@@ -18,7 +18,7 @@ void TForm1::AppMessage(int code) {
             break;
         case engine::NOTIFY_JOB_STATE: {
             resetJobList();
-            setStatusText(QStringLiteral("Job Status changed detected"));
+            setStatusText(failureStatusText_.isEmpty() ? QStringLiteral("Job Status changed detected") : failureStatusText_);
             const bool busy = model_.AnyJobBusy();
             if (busy && !Timer1->isActive()) Timer1->start();
             if (!busy) {
@@ -101,6 +101,7 @@ void TForm1::noticeFailedRuns() {
         TrayIcon1->showMessage(QStringLiteral("Strandkeep"), text, QSystemTrayIcon::Critical, 15000);
         if (!Timer1->isActive()) setTrayImage(ui::kImageTrayFailed);
     } else {
+        failureStatusText_ = text;
         setStatusText(text);
     }
     // Seen at once when the window is in front.

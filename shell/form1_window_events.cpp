@@ -21,7 +21,10 @@ void TForm1::connectKeys() {
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, handler);
     };
-    shortcut(QKeySequence(Qt::Key_Escape), [this] { setStatusText(QString()); });
+    shortcut(QKeySequence(Qt::Key_Escape), [this] {
+        failureStatusText_.clear();
+        setStatusText(QString());
+    });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { exitProgram(); });
     shortcut(QKeySequence(Qt::Key_F1), [this] { b_HelpClick(); });
     shortcut(QKeySequence(Qt::Key_F5), [this] { jobs_->repaint(); });
@@ -133,5 +136,5 @@ void TForm1::exitProgram() {
     }
     if (TrayIcon1) TrayIcon1->hide();
     hide();
-    QApplication::quit();
+    emit exited();
 }

@@ -1,6 +1,7 @@
 #include "shell/job_list_model.h"
 
 #include "engine/model.h"
+#include "shell/job_lookup.h"
 
 namespace shell {
 
@@ -14,28 +15,33 @@ void JobListModel::setCaptions(const QStringList& captions) {
 
 void JobListModel::resetCount() {
     beginResetModel();
-    count_ = static_cast<int>(model_.JobCount());
+    rows_.clear();
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        for (std::size_t i = 0; JOB_t* job = model_.JobAt(i); ++i) rows_.push_back(job->AID);
+    }
     endResetModel();
 }
 
 void JobListModel::repaint() {
-    if (count_ > 0) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-int JobListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+int JobListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
 
 int JobListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(captions_.size());
 }
 
 QVariant JobListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() >= captions_.size()) return {};
-    if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::ToolTipRole) return {};
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= captions_.size()) return {};
+    const std::int64_t aid = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::UserRole) return index.column() == 0 ? QVariant(qlonglong(aid)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     std::lock_guard<std::recursive_mutex> g(model_.Lock());
-    JOB_t* job = model_.JobAt(static_cast<std::size_t>(index.row()));
-    // The list changed since the count was taken; the next notification recounts.
+    JOB_t* job = shell::findJobByAid(model_, aid);
+    // Deleted since the rows were taken; the next notification recounts.
     if (!job) return {};
-    if (role == Qt::UserRole) return index.column() == 0 ? QVariant(qlonglong(job->AID)) : QVariant();
     const QString& caption = captions_[index.column()];
     if (caption == QLatin1String("Job")) {
         if (role == Qt::ToolTipRole) return QString::fromUtf8(job->DESCRIPTION);

@@ -3,16 +3,21 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 namespace engine {
 class Model;
 }
 
 namespace shell {
 
-// The job list: reads every row from the model under its lock when the view paints it, and
-// keeps nothing but the row count, which resetCount() takes anew on each notification. Cell
-// texts are chosen by the column's caption, so columns may be reordered or removed.
-// Qt::UserRole of column 0 is the job's AID, the key a selection is held by.
+// The job list: reads every row from the model under its lock when the view paints it. It
+// keeps no job data, only which job each row stands for (its AID), taken anew with the count
+// on each notification (resetCount), so a row never changes its job between two
+// notifications while workers change the model. Cell texts are chosen by the column's
+// caption, so columns may be reordered or removed. Qt::UserRole of column 0 is the job's AID,
+// the key a selection is held by.
 class JobListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,7 +36,7 @@ public:
 private:
     engine::Model& model_;
     QStringList captions_{QStringLiteral("Job"), QStringLiteral("Status"), QStringLiteral("Next Run")};
-    int count_ = 0;
+    std::vector<std::int64_t> rows_;
 };
 
 }  // namespace shell

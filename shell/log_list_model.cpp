@@ -21,28 +21,32 @@ void LogListModel::setJob(std::optional<std::int64_t> aid) {
 
 void LogListModel::resetCount() {
     beginResetModel();
-    count_ = 0;
+    rows_.clear();
     if (jobAid_) {
         std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = findJobByAid(model_, *jobAid_)) count_ = static_cast<int>(model_.LogCount(*job));
+        if (JOB_t* job = findJobByAid(model_, *jobAid_))
+            for (const auto& log : job->Logs) rows_.push_back(log->DATE);
     }
     endResetModel();
 }
 
-int LogListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+int LogListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
 
 int LogListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(captions_.size());
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !jobAid_ || index.column() >= captions_.size()) return {};
-    if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::DecorationRole) return {};
+    if (!index.isValid() || !jobAid_ || index.row() >= rowCount() || index.column() >= captions_.size()) return {};
+    const std::int64_t date = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::UserRole) return index.column() == 0 ? QVariant(qlonglong(date)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::DecorationRole) return {};
     std::lock_guard<std::recursive_mutex> g(model_.Lock());
     JOB_t* job = findJobByAid(model_, *jobAid_);
-    if (!job || index.row() >= static_cast<int>(job->Logs.size())) return {};
-    const LOG_t& log = *job->Logs[static_cast<std::size_t>(index.row())];
-    if (role == Qt::UserRole) return index.column() == 0 ? QVariant(qlonglong(log.DATE)) : QVariant();
+    const LOG_t* found = job ? findLogByDate(*job, date) : nullptr;
+    // Deleted since the rows were taken; the next notification recounts.
+    if (!found) return {};
+    const LOG_t& log = *found;
     if (role == Qt::DecorationRole)
         return index.column() == 0 ? QVariant(ui::roleIcon(logImageRole(log.STATUS_LEVEL))) : QVariant();
     const QString& caption = captions_[index.column()];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace engine {
 class Model;
@@ -13,8 +14,10 @@ class Model;
 namespace shell {
 
 // The run logs of the selected job, newest first, read from the model under its lock when
-// painted. The job is held by its AID; Qt::UserRole of column 0 is the log's DATE (also the
-// number in its file name), the key a selection is held by. Column 0 shows the status image.
+// painted. The job is held by its AID and each row by its log's DATE (also the number in its
+// file name), taken anew on each notification: a run that ends files its log at the top, and
+// until the window hears of it no row changes what it shows. Qt::UserRole of column 0 is the
+// DATE, the key a selection is held by. Column 0 shows the status image.
 class LogListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,7 +37,7 @@ private:
     engine::Model& model_;
     QStringList captions_{QStringLiteral("Date"), QStringLiteral("ID")};
     std::optional<std::int64_t> jobAid_;
-    int count_ = 0;
+    std::vector<std::int64_t> rows_;
 };
 
 // The image role of a log by its status level: 1 warnings, 2 errors, anything else clean.

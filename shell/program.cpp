@@ -48,6 +48,7 @@ int runStrandkeep(const QStringList& arguments) {
         ui::showMessage(nullptr, ui::MessageKind::Error, form.catalogueError());
         return 1;
     }
+    QObject::connect(&form, &TForm1::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&instance, &ui::SingleInstance::showRequested, &form, &TForm1::bringToFront);
     QObject::connect(&instance, &ui::SingleInstance::closeRequested, &form, &TForm1::exitProgram);
     TerminationSignals termination;

@@ -21,13 +21,14 @@ void loadOptions(const Settings& settings, Options& options) {
 }
 
 bool saveOptions(Settings& settings, const Options& options) {
+    settings.beginBatch();
     bool ok = settings.writeRegDword(QStringLiteral("Option_SizerLeftPane"), static_cast<std::uint32_t>(options.SizerLeftPane));
     ok = settings.writeRegString(QStringLiteral("Option_SortColumn"), options.SortColumn) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_SortDirection"), static_cast<std::uint32_t>(options.SortDirection)) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_ShowToolbar"), static_cast<std::uint32_t>(options.ShowToolbar)) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_ShowStatusbar"), static_cast<std::uint32_t>(options.ShowStatusbar)) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_FullRowSelect"), static_cast<std::uint32_t>(options.FullRowSelect)) && ok;
-    return ok;
+    return settings.endBatch() && ok;
 }
 
 }  // namespace ui

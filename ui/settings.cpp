@@ -50,7 +50,15 @@ bool Settings::contains(const QString& name) const { return settings_->contains(
 
 QString Settings::fileName() const { return settings_->fileName(); }
 
+void Settings::beginBatch() { ++batchDepth_; }
+
+bool Settings::endBatch() {
+    if (batchDepth_ > 0) --batchDepth_;
+    return flush();
+}
+
 bool Settings::flush() {
+    if (batchDepth_ > 0) return true;
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }

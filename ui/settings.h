@@ -37,6 +37,11 @@ public:
     bool writeRegDword(const QString& name, std::uint32_t value);
     bool writeRegString(const QString& name, const QString& text);
 
+    // Several writes flushed once: between beginBatch and endBatch a write only records its
+    // value (and returns true); endBatch writes the file and says whether that worked.
+    void beginBatch();
+    bool endBatch();
+
     bool contains(const QString& name) const;
     QString fileName() const;
 
@@ -45,6 +50,7 @@ private:
     bool flush();
 
     std::unique_ptr<QSettings> settings_;
+    int batchDepth_ = 0;
 };
 
 }  // namespace ui

@@ -105,12 +105,13 @@ bool writePlacement(Settings& settings, const QString& name, const StoredPlaceme
     auto write = [&](const char* suffix, int value) {
         return settings.writeRegDword(name + QLatin1String(suffix), static_cast<std::uint32_t>(value));
     };
+    settings.beginBatch();
     bool ok = write(" Width", p.Width);
     ok = write(" Height", p.Height) && ok;
     ok = write(" Left", p.Left) && ok;
     ok = write(" Top", p.Top) && ok;
     ok = write(" State", p.State) && ok;
-    return ok;
+    return settings.endBatch() && ok;
 }
 
 QList<QRect> screenWorkAreas() {

@@ -1,0 +1,229 @@
+#include <QAction>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "tests/shell/shell_fixture.h"
+#include "tests/window_common/window_test.h"
+
+using namespace shell_testing;
+
+namespace {
+
+void selectRows(QTreeView* list, const QList<int>& rows) {
+    list->clearSelection();
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+bool enabled(TForm1& form, const char* name) { return form.findChild<QAction*>(name)->isEnabled(); }
+
+TForm1::StartOptions idleScheduler() {
+    TForm1::StartOptions options = fastOptions();
+    // Requests wait: the scheduler does not look again during the test.
+    options.schedulerPeriod = std::chrono::hours(1);
+    return options;
+}
+
+}  // namespace
+
+class CommandTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resetUserFiles(); }
+
+    void enablingFollowsTheNumberOfSelectedJobs_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("fileAndRunStop");
+        QTest::addColumn<bool>("popupEditDelete");
+        QTest::newRow("none") << QList<int>{} << false << false;
+        QTest::newRow("one") << QList<int>{1} << true << true;
+        QTest::newRow("two") << QList<int>{0, 2} << true << false;
+    }
+    void enablingFollowsTheNumberOfSelectedJobs() {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, fileAndRunStop);
+        QFETCH(bool, popupEditDelete);
+        for (const char* name : {"A", "B", "C"}) storeJob({name, "", "", true});
+        auto form = openWindow(fastOptions());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        selectRows(jobs, rows);
+        form->lv_JobsClick();
+        for (const char* name : {"mm_EditJob", "mm_RunNow", "mm_StopJob", "mm_DeleteJob", "pop_RunNow", "pop_Stop"})
+            QVERIFY2(enabled(*form, name) == fileAndRunStop, name);
+        for (const char* name : {"pop_Edit", "pop_Delete"}) QVERIFY2(enabled(*form, name) == popupEditDelete, name);
+        // Toolbar buttons are never disabled.
+        for (QAction* action : form->findChild<QToolBar*>("ToolBar_Main")->actions()) QVERIFY(action->isEnabled());
+        // The log items follow the log selection.
+        QVERIFY(!enabled(*form, "pop_ViewLog"));
+        QVERIFY(!enabled(*form, "pop_DeleteLog"));
+        closeWindow(form);
+    }
+
+    void withNoJobsNothingIsSelectedAndCommandsDoNothing() {
+        auto form = openWindow(fastOptions());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        QCOMPARE(jobs->model()->rowCount(), 0);
+        QCOMPARE(form->selectedJob(), std::nullopt);
+        QVERIFY(!enabled(*form, "mm_EditJob"));
+        form->b_EditJobClick();
+        form->b_DeleteJobClick();
+        form->b_RunJobClick();
+        form->b_StopJobClick();
+        form->b_ViewLogClick();
+        form->b_DeleteLogsClick();
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        closeWindow(form);
+    }
+
+    void runNowOnAMixedSelectionSkipsBusyJobsSilently() {
+        for (const char* name : {"A", "B", "C"}) storeJob({name, "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        engine::Model& model = form->model();
+        model.SetJobState(*model.JobAt(1), RUNNING);
+        QCoreApplication::processEvents();
+        selectRows(jobs, {0, 1, 2});
+        form->b_RunJobClick();
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        QCOMPARE(model.GetJobState(model.JobAt(0)), RUN_REQUESTED);
+        QCOMPARE(model.GetJobState(model.JobAt(1)), RUNNING);
+        QCOMPARE(model.GetJobState(model.JobAt(2)), RUN_REQUESTED);
+        QTRY_COMPARE(jobs->model()->index(0, 1).data().toString(), QString("STARTING"));
+        // One busy job alone is refused with a message.
+        selectRows(jobs, {1});
+        form->b_RunJobClick();
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("Job must be in an IDLE state."));
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Warning);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].buttons, QMessageBox::Ok);
+        for (std::size_t i : {0u, 1u, 2u}) model.SetJobState(*model.JobAt(i), IDLE);
+        closeWindow(form);
+    }
+
+    void deleteJobAsksWithItsNameAndDeletesOnYes() {
+        storeJob({"Keep", "", "", true});
+        storeJob({"Old \"x\"", "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        selectRows(jobs, {1});
+        form->lv_JobsClick();
+        form->b_DeleteJobClick();  // answered No
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("DELETE \"Old \"x\"\"?"));
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Warning);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(jobs->model()->rowCount(), 2);
+        ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
+        form->b_DeleteJobClick();
+        QCOMPARE(jobs->model()->rowCount(), 1);
+        QCOMPARE(form->selectedJob(), std::nullopt);
+        closeWindow(form);
+        engine::Model reloaded;
+        reloaded.LoadJobs();
+        QCOMPARE(reloaded.JobCount(), 1u);
+        QCOMPARE(reloaded.JobAt(0)->NAME, std::string("Keep"));
+    }
+
+    void deleteAndEditRefuseWhatTheyCannotDo() {
+        storeJob({"A", "", "", true});
+        storeJob({"B", "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        selectRows(jobs, {0, 1});
+        form->b_DeleteJobClick();
+        form->b_EditJobClick();
+        form->model().SetJobState(*form->model().JobAt(0), RUNNING);
+        QCoreApplication::processEvents();
+        selectRows(jobs, {0});
+        form->b_DeleteJobClick();
+        const auto& shown = ui::MessageBoxSeam::shown();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0].text, QString("Please select one Job to Delete."));
+        QCOMPARE(shown[0].kind, ui::MessageKind::Information);
+        QCOMPARE(shown[1].text, QString("Please select one Job to Edit."));
+        QCOMPARE(shown[1].kind, ui::MessageKind::Information);
+        QCOMPARE(shown[2].text, QString("Job must be in an IDLE state."));
+        QCOMPARE(shown[2].kind, ui::MessageKind::Confirmation);
+        QCOMPARE(shown[2].buttons, QMessageBox::Ok);
+        QCOMPARE(form->model().JobCount(), 2u);
+        form->model().SetJobState(*form->model().JobAt(0), IDLE);
+        closeWindow(form);
+    }
+
+    void stopAsksEveryBusySelectedJobToStop() {
+        for (const char* name : {"A", "B"}) storeJob({name, "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        engine::Model& model = form->model();
+        model.SetJobState(*model.JobAt(0), RUNNING);
+        selectRows(jobs, {0, 1});
+        form->b_StopJobClick();
+        QCOMPARE(model.GetJobState(model.JobAt(0)), STOPPING);
+        QCOMPARE(model.GetJobState(model.JobAt(1)), IDLE);
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        model.SetJobState(*model.JobAt(0), IDLE);
+        closeWindow(form);
+    }
+
+    void helpWithoutItsFileSaysSo() {
+        auto form = openWindow(fastOptions());
+        form->b_HelpClick();
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("Help file not found!"));
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Error);
+        closeWindow(form);
+    }
+
+    void viewTogglesShowAndStoreTheBars() {
+        auto form = openWindow(fastOptions());
+        auto* toolbarItem = form->findChild<QAction*>("mm_Toolbar");
+        auto* statusItem = form->findChild<QAction*>("mm_StatusBar");
+        QVERIFY(toolbarItem->isChecked());
+        QVERIFY(!toolbarItem->icon().isNull());
+        toolbarItem->trigger();
+        QVERIFY(!toolbarItem->isChecked());
+        QVERIFY(toolbarItem->icon().isNull());
+        QVERIFY(!form->findChild<QToolBar*>("ToolBar_Main")->isVisible());
+        statusItem->trigger();
+        QVERIFY(!form->statusBar()->isVisible());
+        QCOMPARE(form->options().ShowToolbar, 0);
+        QCOMPARE(form->options().ShowStatusbar, 0);
+        closeWindow(form);
+        ui::Options stored;
+        ui::loadOptions(ui::Settings(), stored);
+        QCOMPARE(stored.ShowToolbar, 0);
+        QCOMPARE(stored.ShowStatusbar, 0);
+        // Next start: both hidden, both items unchecked without their image.
+        form = openWindow(fastOptions());
+        QCoreApplication::processEvents();
+        QVERIFY(!form->findChild<QToolBar*>("ToolBar_Main")->isVisible());
+        QVERIFY(!form->findChild<QAction*>("mm_Toolbar")->isChecked());
+        QVERIFY(form->findChild<QAction*>("mm_StatusBar")->icon().isNull());
+        form->findChild<QAction*>("mm_Toolbar")->trigger();
+        QVERIFY(form->findChild<QToolBar*>("ToolBar_Main")->isVisible());
+        QCOMPARE(form->options().ShowToolbar, 1);
+        closeWindow(form);
+    }
+
+    void controlsCarryTheirNames() {
+        auto form = openWindow(fastOptions());
+        QCOMPARE(form->objectName(), QString("Form1"));
+        QCOMPARE(form->windowTitle(), QString("Strandkeep"));
+        for (const char* name : {"lv_Jobs", "lv_Logs", "ToolBar_Main", "ToolBar_Log", "StatusBar1", "Splitter1", "PageControl1",
+                                 "tb_NewJob", "tb_EditJob", "tb_DeleteJob", "tb_RunNow", "tb_StopJob", "tb_Help", "tb_ViewLog",
+                                 "tb_DeleteLog", "pum_Jobs", "pum_Logs"})
+            QVERIFY2(form->findChild<QWidget*>(name), name);
+        QStringList hints;
+        for (QAction* action : form->findChild<QToolBar*>("ToolBar_Main")->actions())
+            hints << (action->isSeparator() ? QString("|") : action->toolTip());
+        QCOMPARE(hints, QStringList({"Create a new Job", "Edit a Job", "Delete selected Jobs", "|", "Run selected Jobs now",
+                                     "Stop selected Jobs", "|", "Help Topics"}));
+        closeWindow(form);
+    }
+};
+
+STRANDKEEP_WINDOW_TEST(CommandTests)
+#include "command_tests.moc"

@@ -1,0 +1,103 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <future>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "shell/bounded_stop.h"
+#include "shell/termination_signals.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/window_common/window_test.h"
+
+using namespace shell_testing;
+
+namespace {
+
+QStringList temporaryFiles(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(".tmp_2011.tmp")) found << path;
+    }
+    return found;
+}
+
+}  // namespace
+
+class ExitTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resetUserFiles(); }
+
+    void exitDuringALongCopyEndsTheRunWithItsLogAndNoTemporaryFile() {
+        const std::string src = testing_support::freshFolder("big-src"), dst = testing_support::freshFolder("big-dst");
+        // A sparse file: large to copy, nothing to write beforehand.
+        QFile big(QString::fromStdString(src + "/big.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(8) * 1024 * 1024 * 1024));
+        big.close();
+        storeJob({"Big", src, dst, true});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        model.RequestRunNow(*model.JobAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles(QString::fromStdString(dst)).isEmpty(), 20000);
+        QElapsedTimer took;
+        took.start();
+        form->exitProgram();
+        qInfo("exit during the copy took %lld ms", static_cast<long long>(took.elapsed()));
+        QVERIFY(form->stoppedCleanly());
+        QCOMPARE(model.GetJobState(model.JobAt(0)), IDLE);
+        QCOMPARE(model.LogCount(*model.JobAt(0)), 1u);
+        std::string text;
+        QVERIFY(model.ReadRunLog(*model.JobAt(0)->Logs.front(), text));
+        QVERIFY(temporaryFiles(QString::fromStdString(dst)).isEmpty());
+        QVERIFY(!QFile::exists(QString::fromStdString(dst + "/big.bin")));
+        form.reset();
+        engine::Model reloaded;
+        reloaded.LoadJobs();
+        QCOMPARE(reloaded.LogCount(*reloaded.JobAt(0)), 1u);
+    }
+
+    void exitIsSafeToAskTwiceAndSavesTheView() {
+        auto form = openWindow(fastOptions());
+        QSignalSpy exited(form.get(), &TForm1::exited);
+        form->close();
+        form->exitProgram();
+        QCOMPARE(exited.count(), 1);
+        QVERIFY(ui::Settings().contains("Form1 Width"));
+        QVERIFY(ui::Settings().contains("Option_ShowToolbar"));
+    }
+
+    void terminationSignalsArriveOnTheWindowThread_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsArriveOnTheWindowThread() {
+        QFETCH(int, number);
+        shell::TerminationSignals signals_;
+        QVERIFY(signals_.installed());
+        QSignalSpy received(&signals_, &shell::TerminationSignals::received);
+        ::kill(::getpid(), number);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.front().front().toInt(), number);
+    }
+
+    void aStopThatDoesNotFinishInTimeIsReported() {
+        // A worker stuck in a call that does not return: the wait ends at the bound.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        QVERIFY(!shell::finishesWithin([released] { released.wait(); }, std::chrono::milliseconds(100)));
+        release->set_value();
+        QVERIFY(shell::finishesWithin([] {}, std::chrono::milliseconds(5000)));
+    }
+};
+
+STRANDKEEP_WINDOW_TEST(ExitTests)
+#include "exit_tests.moc"

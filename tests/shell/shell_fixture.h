@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/model.h"
+#include "shell/Form1_Main.h"
+#include "store/catalogue_path.h"
+#include "tests/common/test_support.h"
+#include "ui/message_box.h"
+#include "ui/settings.h"
+#include "utility/clock.h"
+
+namespace shell_testing {
+
+using namespace std::chrono_literals;
+
+// A catalogue, run logs and settings of nobody: each test starts from nothing.
+inline void resetUserFiles() {
+    QDir(QString::fromStdString(store::strandkeepDataFolder())).removeRecursively();
+    QFile::remove(ui::Settings().fileName());
+    ui::MessageBoxSeam::clear();
+}
+
+struct JobSpec {
+    std::string name;
+    std::string source;  // empty: no location
+    std::string target;
+    bool disabled = true;
+};
+
+// Stores a job the way the editor would and returns its AID.
+inline std::int64_t storeJob(const JobSpec& spec) {
+    engine::Model model;
+    model.LoadJobs();
+    auto job = std::make_unique<JOB_t>();
+    job->NAME = spec.name;
+    job->SCRIPT_WAIT_TIME = 30;
+    job->RECURRENCE_BLOCK.assign(1, '0');  // (an assignment of "0" trips a false -Wrestrict in g++ 12)
+    job->DISABLED = spec.disabled;
+    job->TIME_SCHEDULED = job->TIME_SCHEDULED_NEXT = utility::currentClock().now() + 86400;
+    JOB_t* added = model.AddJob(std::move(job));
+    if (!spec.source.empty()) {
+        auto location = std::make_unique<LOCATION_t>();
+        location->Job = added;
+        location->SOURCE = spec.source + "/";
+        location->TARGET = spec.target + "/";
+        added->Locations.push_back(std::move(location));
+    }
+    if (!model.SaveJob(*added)) return 0;
+    return added->AID;
+}
+
+inline TForm1::StartOptions fastOptions(bool tray = false) {
+    TForm1::StartOptions options;
+    options.trayAvailable = tray;
+    options.schedulerPeriod = 20ms;
+    return options;
+}
+
+// A started and shown main window; the test ends it through its safe exit.
+inline std::unique_ptr<TForm1> openWindow(const TForm1::StartOptions& options) {
+    auto form = std::make_unique<TForm1>(options);
+    if (!form->start()) return nullptr;
+    form->showAtStart();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+inline void closeWindow(std::unique_ptr<TForm1>& form) {
+    if (!form) return;
+    form->exitProgram();
+    form.reset();
+}
+
+}  // namespace shell_testing

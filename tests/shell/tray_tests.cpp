@@ -1,0 +1,99 @@
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeView>
+
+#include "tests/shell/shell_fixture.h"
+#include "tests/window_common/window_test.h"
+#include "ui/icons.h"
+
+using namespace shell_testing;
+
+class TrayTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resetUserFiles(); }
+
+    void theTimerRunsExactlyWhileAJobIsBusy() {
+        storeJob({"A", "", "", true});
+        auto form = openWindow(fastOptions(true));
+        engine::Model& model = form->model();
+        QVERIFY(!form->timerActive());
+        QCOMPARE(form->trayImage(), ui::kImageTray);
+        model.SetJobState(*model.JobAt(0), EDITING);  // not busy
+        QCoreApplication::processEvents();
+        QVERIFY(!form->timerActive());
+        model.SetJobState(*model.JobAt(0), RUNNING);
+        QTRY_VERIFY(form->timerActive());
+        // The tray alternates between its two pictures while the job runs.
+        QTRY_COMPARE(form->trayImage(), ui::kImageTrayBusy);
+        QTRY_COMPARE(form->trayImage(), ui::kImageTray);
+        model.SetJobState(*model.JobAt(0), STOPPING);
+        QCoreApplication::processEvents();
+        QVERIFY(form->timerActive());
+        model.SetJobState(*model.JobAt(0), IDLE);
+        QTRY_VERIFY(!form->timerActive());
+        QCOMPARE(form->trayImage(), ui::kImageTray);
+        QCOMPARE(form->trayHint(), QString("Strandkeep"));
+        closeWindow(form);
+    }
+
+    void aFailedRunIsShownInTheTrayUntilTheWindowIsOpened() {
+        const std::string dst = testing_support::freshFolder("dst");
+        storeJob({"Clean", testing_support::freshFolder("src"), dst, true});
+        storeJob({"Photos", testing_support::sandboxRoot() + "/no-such-folder", dst + "/p", true});
+        TForm1::StartOptions options = fastOptions(true);
+        options.hidden = true;  // in the tray, the window not opened
+        auto form = openWindow(options);
+        QVERIFY(!form->isVisible());
+        engine::Model& model = form->model();
+        // A clean run makes no noise.
+        model.RequestRunNow(*model.JobAt(0));
+        QTRY_COMPARE(model.LogCount(*model.JobAt(0)), 1u);
+        QTRY_VERIFY(!form->timerActive());
+        QCOMPARE(form->trayImage(), ui::kImageTray);
+        // A failed run turns the idle tray picture red, naming the job.
+        model.RequestRunNow(*model.JobAt(1));
+        QTRY_COMPARE(model.LogCount(*model.JobAt(1)), 1u);
+        QTRY_VERIFY(!form->timerActive());
+        QTRY_COMPARE(form->trayImage(), ui::kImageTrayFailed);
+        QVERIFY(form->trayHint().contains("\"Photos\""));
+        // Opening the window clears it.
+        form->bringToFront();
+        QCOMPARE(form->trayImage(), ui::kImageTray);
+        QCOMPARE(form->trayHint(), QString("Strandkeep"));
+        closeWindow(form);
+    }
+
+    void withoutATrayTheStatusBarTellsTheFailure() {
+        storeJob({"Photos", testing_support::sandboxRoot() + "/no-such-folder", testing_support::freshFolder("dst"), true});
+        auto form = openWindow(fastOptions(false));
+        form->model().RequestRunNow(*form->model().JobAt(0));
+        QTRY_COMPARE(form->model().LogCount(*form->model().JobAt(0)), 1u);
+        QTRY_VERIFY(form->statusBar()->currentMessage().contains("\"Photos\" ended with errors"));
+        closeWindow(form);
+    }
+
+    void minimisingHidesIntoTheTrayOnlyWhereThereIsOne_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("visibleAfter");
+        QTest::newRow("tray: hidden, no taskbar entry") << true << false;
+        QTest::newRow("no tray: stays a minimised window") << false << true;
+    }
+    void minimisingHidesIntoTheTrayOnlyWhereThereIsOne() {
+        QFETCH(bool, tray);
+        QFETCH(bool, visibleAfter);
+        auto form = openWindow(fastOptions(tray));
+        QVERIFY(form->isVisible());
+        form->setWindowState(Qt::WindowMinimized);
+        QTest::qWait(50);
+        QCOMPARE(form->isVisible(), visibleAfter);
+        form->bringToFront();
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        closeWindow(form);
+    }
+};
+
+STRANDKEEP_WINDOW_TEST(TrayTests)
+#include "tray_tests.moc"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/records.h"
+#include "ui/browse_dialogs.h"
 #include "utility/qutility.h"
 
 class QAction;
@@ -52,9 +53,9 @@ public:
     // the path, creating its folder. On failure the user is told with a warning box and the
     // result is false.
     bool exportLog(const QString& path);
-    // Where the export proposes to save: "<DATE>.log" in the desktop folder, or in the home
-    // folder where there is no desktop folder.
-    QString proposedExportPath() const;
+    // The name the export proposes, "<DATE>.log", in the desktop folder (the home folder where
+    // there is no desktop folder).
+    QString exportFileName() const;
 
     std::int64_t logDate() const { return date_; }
     std::int32_t statusLevel() const { return statusLevel_; }
@@ -88,8 +89,6 @@ private:
     // result is whether both still exist.
     bool checkStillThere();
     void markDeleted(bool jobGone);
-    // The save picker; an empty result means the user cancelled.
-    QString askExportPath(const QString& proposedPath);
     void toggleMaximised();
 
     engine::Model& model_;
@@ -99,6 +98,7 @@ private:
     std::int32_t statusLevel_ = 0;
     std::string logText_;  // the file's bytes, exported unchanged
     bool deleted_ = false;
+    ui::BrowseDialogs pickers_;  // remembers where the save picker was while the viewer lives
 
     // Slices of the decoded text still to be shown, so a very long log never holds the
     // window up.

@@ -1,13 +1,10 @@
 // The log viewer's commands. Each one looks the job and the log up again by AID and DATE
 // under the model's lock, so a record deleted elsewhere is never used.
 #include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -73,20 +70,17 @@ void TForm_ViewLog::tb_WordWrapClick() {
 }
 
 void TForm_ViewLog::tb_ExportClick() {
-    const QString chosen = askExportPath(proposedExportPath());
-    if (chosen.isEmpty()) return;
+    QString chosen;
+    if (!pickers_.browseForSaveFile(&pickers_.placement, this, chosen, ui::desktopFolder(), exportFileName(),
+                                    QStringLiteral("Save Log File"),
+                                    {QStringLiteral("Log files (*.log)"), QStringLiteral("All files (*.*)")},
+                                    QStringLiteral("log")))
+        return;
     exportLog(trimmedFileName(chosen));
 }
 
-QString TForm_ViewLog::askExportPath(const QString& proposedPath) {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Save Log File"), proposedPath,
-                                        QStringLiteral("Log files (*.log);;All files (*.*)"));
-}
-
-QString TForm_ViewLog::proposedExportPath() const {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-    return QDir(folder).filePath(QString::number(static_cast<quint64>(date_)) + QStringLiteral(".log"));
+QString TForm_ViewLog::exportFileName() const {
+    return QString::number(static_cast<quint64>(date_)) + QStringLiteral(".log");
 }
 
 QString TForm_ViewLog::trimmedFileName(const QString& chosen) {

@@ -13,6 +13,7 @@
 
 #include "dialogs/Form_ViewLog_Main.h"
 #include "tests/dialogs/log_viewer_fixture.h"
+#include "ui/browse_dialogs.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/settings.h"
@@ -155,16 +156,36 @@ private slots:
         QCOMPARE(shownBoxes[0].text, QStringLiteral("Unable to save the log to: ") + target);
     }
 
-    void exportProposesTheDateInTheDesktopFolder() {
+    // The save picker proposes "<DATE>.log" in the desktop folder (home without one); the
+    // chosen name is trimmed; a cancelled picker writes nothing.
+    void exportGoesThroughTheSavePicker() {
         JOB_t* job = cat->addJob("Documents");
-        LOG_t* log = cat->addRun(job, 1700000000, 0, "text");
+        LOG_t* log = cat->addRun(job, 1700000000, 1, "text of the run\n");
         TForm_ViewLog* viewer = open(log);
         const QString name = QString::number(log->DATE) + QStringLiteral(".log");
         const QString home = QDir::homePath();
         QDir(home).rmdir(QStringLiteral("Desktop"));
-        QCOMPARE(viewer->proposedExportPath(), home + QLatin1Char('/') + name);
+        ui::BrowseDialogsSeam::clear();
+        ui::BrowseDialogsSeam::setNextCancel();
+        viewer->tb_ExportClick();
+        QVERIFY(!QFile::exists(home + QLatin1Char('/') + name));
+
         QVERIFY(QDir(home).mkdir(QStringLiteral("Desktop")));
-        QCOMPARE(viewer->proposedExportPath(), home + QStringLiteral("/Desktop/") + name);
+        ui::BrowseDialogsSeam::setNextFileName(home + QStringLiteral("/Desktop/  ") + name + QStringLiteral(" "));
+        viewer->findChild<QAction*>("mm_Export")->trigger();
+        const auto& asked = ui::BrowseDialogsSeam::requests();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].startFolder, home);
+        QCOMPARE(asked[1].startFolder, home + QStringLiteral("/Desktop"));
+        for (const auto& request : asked) {
+            QCOMPARE(request.kind, ui::PickerKind::SaveFile);
+            QCOMPARE(request.title, QStringLiteral("Save Log File"));
+            QCOMPARE(request.initialName, name);
+            QCOMPARE(request.filters, QStringList({QStringLiteral("Log files (*.log)"), QStringLiteral("All files (*.*)")}));
+        }
+        QCOMPARE(testing_support::readFile((home + QStringLiteral("/Desktop/") + name).toStdString()),
+                 std::string("text of the run\n"));
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
     }
 
     void theChosenFileNameIsTrimmed_data() {

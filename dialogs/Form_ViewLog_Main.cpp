@@ -163,7 +163,7 @@ void TForm_ViewLog::buildToolbar() {
         ToolBar_Log->addAction(action);
         QWidget* button = ToolBar_Log->widgetForAction(action);
         button->setObjectName(action->objectName() + QStringLiteral("_button"));
-        button->setFixedSize(ui::designedSize(28) + 6, ui::designedSize(27) + 5);
+        button->setFixedSize(28, 27);  // room around the 20 x 20 pictures, as designed
     }
 }
 

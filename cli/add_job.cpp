@@ -8,6 +8,7 @@
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "engine/location_guard.h"
 #include "engine/model.h"
 #include "scheduler/recurrence.h"
 
@@ -94,8 +95,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
         } else if (option == "--target") {
             needLocation(option)->TARGET = utility::sharedUtility().ensureTrailingSeparator(absolute(option, args.value(option)));
         } else if (option == "--structure") {
-            needLocation(option)->TARGET_STRUCTURE =
-                utility::sharedUtility().stripLeadingSeparators(utility::sharedUtility().ensureTrailingSeparator(utility::sharedUtility().trimText(args.value(option))));
+            const std::string structure = utility::sharedUtility().stripLeadingSeparators(
+                utility::sharedUtility().ensureTrailingSeparator(utility::sharedUtility().trimText(args.value(option))));
+            if (engine::StructureLeavesTarget(structure))
+                throw Failure{kExitUsage, "--structure may not contain \"..\": it would lead out of the target folder"};
+            needLocation(option)->TARGET_STRUCTURE = structure;
         } else if (option == "--remove-targets") {
             needLocation(option)->REMOVE_TARGETS = true;
         } else if (option == "--exclude") {
@@ -171,6 +175,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     for (const auto& l : job->Locations)
         if (l->TARGET.empty()) throw Failure{kExitUsage, "the location of " + l->SOURCE + " has no --target"};
 
+    // A line break or an escape sequence in a name would break the run log's layout and the
+    // job listings, and reach terminals.
+    for (const char c : job->NAME)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw Failure{kExitUsage, "a job name must not contain control characters (line breaks, tabs, escapes)"};
     form.jobName = job->NAME;
     const scheduler::ScheduleCheck check = scheduler::ValidateSchedule(form);
     if (!check.ok) throw Failure{kExitUsage, check.message};
@@ -192,13 +201,11 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     platform::UserLock lock;
     takeCatalogueLock(lock);
     engine::Model model;
-    model.LoadJobs();
-    if (!model.Store().IsOpen())
-        throw Failure{kExitError, "cannot open the catalogue " + model.Store().DatabasePath};
+    loadCatalogue(model);
     JOB_t* added = model.AddJob(std::move(job));
     if (!model.SaveJob(*added))
-        throw Failure{kExitError, "the catalogue refused the job: " + model.Store().LastError + " (" +
-                                      model.Store().DatabasePath + ")"};
+        throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " refused the job: " +
+                                          model.Store().LastError};
     std::printf("%lld\n", static_cast<long long>(added->AID));
     return kExitClean;
 }

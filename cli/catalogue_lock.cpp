@@ -1,6 +1,7 @@
 #include "cli/catalogue_lock.h"
 
 #include "cli/exit_codes.h"
+#include "engine/model.h"
 #include "store/catalogue_path.h"
 #include "utility/qutility.h"
 
@@ -18,6 +19,16 @@ void takeCatalogueLock(platform::UserLock& lock) {
         throw Failure{kExitInUse, "the catalogue is in use by a running Strandkeep or another strandkeep-cli daemon (" +
                                       path + ")"};
     throw Failure{kExitError, "cannot create the lock file " + path};
+}
+
+}  // namespace cli
+
+namespace cli {
+
+void loadCatalogue(engine::Model& model) {
+    if (model.LoadJobs()) return;
+    throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " cannot be used: " +
+                                      (model.Store().LastError.empty() ? "unknown error" : model.Store().LastError)};
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_text.h"
 #include "engine/model.h"
 #include "store/catalogue_path.h"
 
@@ -17,9 +18,19 @@ JOB_t& findJob(engine::Model& model, const std::string& key) {
     const bool isId = u.isNumber(key);
     for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
         if (isId && job->AID == u.textToInt64(key)) return *job;
-    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
-        if (job->NAME == key) return *job;
-    throw Failure{kExitUsage, "no job with the id or name \"" + key + "\""};
+    JOB_t* named = nullptr;
+    int count = 0;
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i) {
+        if (job->NAME != key) continue;
+        named = job;
+        ++count;
+    }
+    // Two jobs of one name: picking either could run or delete the wrong one.
+    if (count > 1)
+        throw Failure{kExitUsage, std::to_string(count) + " jobs are named \"" + escapeControls(key) +
+                                      "\"; give the job's id instead (see strandkeep-cli jobs)"};
+    if (named) return *named;
+    throw Failure{kExitUsage, "no job with the id or name \"" + escapeControls(key) + "\""};
 }
 
 namespace {
@@ -36,9 +47,9 @@ std::string oneArgument(Arguments& args, const std::string& command, const std::
 int jobsCommand(Arguments& args, const CommonOptions&) {
     noMoreOptions(args, "jobs");
     engine::Model model;
-    model.LoadJobs();
+    loadCatalogue(model);
     for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
-        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(job->AID), job->NAME.c_str(),
+        std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(job->AID), escapeControls(job->NAME).c_str(),
                     model.StateName(job).c_str(), model.NextRunText(*job).c_str());
     return kExitClean;
 }
@@ -48,11 +59,12 @@ int deleteJobCommand(Arguments& args, const CommonOptions& common) {
     platform::UserLock lock;
     takeCatalogueLock(lock);
     engine::Model model;
-    model.LoadJobs();
+    loadCatalogue(model);
     JOB_t& job = findJob(model, key);
-    const std::string name = job.NAME;
+    const std::string name = escapeControls(job.NAME);
     if (!model.DeleteJob(&job))
-        throw Failure{kExitError, "the catalogue refused to delete \"" + name + "\": " + model.Store().LastError};
+        throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " refused to delete \"" + name +
+                                          "\": " + model.Store().LastError};
     if (!common.quiet) std::printf("Deleted job \"%s\"; its log files stay in %s\n", name.c_str(), store::runLogFolder().c_str());
     return kExitClean;
 }
@@ -60,7 +72,7 @@ int deleteJobCommand(Arguments& args, const CommonOptions& common) {
 int logsCommand(Arguments& args, const CommonOptions&) {
     const std::string key = oneArgument(args, "logs", "a job id or name");
     engine::Model model;
-    model.LoadJobs();
+    loadCatalogue(model);
     JOB_t& job = findJob(model, key);
     for (const auto& log : job.Logs)
         std::printf("%lld\t%s\t%d\n", static_cast<long long>(log->DATE),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "cli/terminal_text.h"
 #include "engine/model.h"
 
 namespace cli {
@@ -37,11 +38,16 @@ void ProgressLine::draw() {
         if (!job_) return;
         const utility::QUTILITY& u = model_.Utility();
         line = "seen " + u.u64ToText(seen_) + ", copied " + u.u64ToText(copied_) + ", " + u.sizeText(bytes_) + " | " +
-               model_.GetStatusText(*job_, "");
+               escapeControls(model_.GetStatusText(*job_, ""));
     }
     winsize ws{};
     const std::size_t width = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
-    if (line.size() > width) line.resize(width);
+    if (line.size() > width) {
+        // Cut on a character boundary: never half a UTF-8 sequence.
+        std::size_t cut = width;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+        line.resize(cut);
+    }
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
 }

@@ -36,15 +36,18 @@ void Controller::RunCycle() {
     ReapWorkers(false);
     const std::int64_t now = model_->Utility().now();
     std::lock_guard<std::recursive_mutex> g(model_->Lock());
+    RetryPendingNextRuns();
     model_->CollectDueJobs(now, DueJobs);
     for (JOB_t* job : DueJobs) StartJob(*job);
 }
 
-void Controller::StartJob(JOB_t& job) {
-    model_->SetJobState(job, STARTING);
-    if (job.RECURRENCE_PATTERN != 0 || job.RunNowRequested == 1)
-        scheduler::AdvanceNextRun(job, model_->Store());
-    else
+bool Controller::StartJob(JOB_t& job) {
+    // Only an IDLE job or a queued run may start: never a second run of a busy job.
+    if (!model_->SetJobState(job, STARTING)) return false;
+    if (job.RECURRENCE_PATTERN != 0 || job.RunNowRequested == 1) {
+        if (!scheduler::AdvanceNextRun(job, model_->Store()) && model_->Store().LastWasBusy())
+            pendingNextRuns_.push_back(job.AID);
+    } else
         model_->DisableJob(job);  // a one-time job that fell due does not start again by itself
     job.RunNowRequested = 0;
 
@@ -61,8 +64,23 @@ void Controller::StartJob(JOB_t& job) {
         workers_.push_back(std::move(worker));
     } catch (const std::system_error&) {
         // No thread could be had: the job must not stay STARTING for ever.
-        model_->SetJobState(job, IDLE);
+        model_->EndRunState(job);
+        return false;
     }
+    return true;
+}
+
+void Controller::RetryPendingNextRuns() {
+    std::vector<std::int64_t> still;
+    for (const std::int64_t id : pendingNextRuns_) {
+        JOB_t* job = nullptr;
+        for (std::size_t i = 0; JOB_t* j = model_->JobAt(i); ++i)
+            if (j->AID == id) job = j;
+        if (!job) continue;  // deleted meanwhile
+        if (!model_->Store().StoreNextRun(*job, job->TIME_SCHEDULED_NEXT) && model_->Store().LastWasBusy())
+            still.push_back(id);
+    }
+    pendingNextRuns_.swap(still);
 }
 
 void Controller::ReapWorkers(bool all) {
@@ -98,12 +116,19 @@ void Controller::Stop() {
     }
     wake_.notify_all();
     if (scheduler_.joinable()) scheduler_.join();
-    if (model_) {
-        std::lock_guard<std::recursive_mutex> g(model_->Lock());
-        for (std::size_t i = 0; JOB_t* job = model_->JobAt(i); ++i)
-            if (job->State != IDLE && job->State != EDITING) model_->SetJobState(*job, STOPPING);
-    }
+    StopRuns();
     ReapWorkers(true);
+    if (model_ && !pendingNextRuns_.empty()) {
+        std::lock_guard<std::recursive_mutex> g(model_->Lock());
+        RetryPendingNextRuns();
+    }
+}
+
+void Controller::StopRuns() {
+    if (!model_) return;
+    std::lock_guard<std::recursive_mutex> g(model_->Lock());
+    for (std::size_t i = 0; JOB_t* job = model_->JobAt(i); ++i)
+        if (IsBusyState(job->State)) model_->SetJobState(*job, STOPPING);
 }
 
 }  // namespace engine

@@ -33,12 +33,16 @@ public:
     // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
     // Each stopped run still writes its log.
     void Stop();
+    // Asks every busy job to stop (a queued run is cancelled) and returns at once; the
+    // scheduler goes on.
+    void StopRuns();
 
     // One scheduler cycle: starts every job due at the current time.
     void RunCycle();
     // Moves a due job into STARTING, advances or closes its schedule and starts its worker.
-    // The caller holds the model's lock.
-    void StartJob(JOB_t& job);
+    // The caller holds the model's lock. False (nothing done) unless the job is IDLE or has a
+    // queued run; false as well when no thread could be had (the job is then IDLE again).
+    bool StartJob(JOB_t& job);
     // Number of worker threads not yet finished.
     std::size_t ActiveWorkers();
     // Waits until no worker thread is left.
@@ -51,12 +55,16 @@ private:
     };
 
     void SchedulerLoop();
+    // Next runs a busy catalogue refused are stored again at the next cycles, one attempt
+    // each (the caller holds the model's lock; nothing here ever waits with it held).
+    void RetryPendingNextRuns();
     void ReapWorkers(bool all);
 
     Model* model_ = nullptr;
     RunProgress* progress_ = nullptr;
     const std::chrono::milliseconds period_;
     std::vector<JOB_t*> DueJobs;
+    std::vector<std::int64_t> pendingNextRuns_;  // job ids
 
     std::thread scheduler_;
     std::mutex wakeMutex_;

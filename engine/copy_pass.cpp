@@ -1,13 +1,22 @@
 #include "engine/copy_pass.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <utility>
+
 #include "engine/model.h"
+#include "engine/progress.h"
+#include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
 #include "platform/folder_handle.h"
-#include "platform/file_system.h"
 #include "platform/path_separator.h"
 
 namespace engine {
+
+using platform::ChildFolder;
 
 std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry) {
     // Drive-letter colons are not removed here: ":" is an ordinary character of a file name,
@@ -21,158 +30,220 @@ std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry)
     return target + relative;
 }
 
-std::string TemporaryPathFor(const std::string& targetPath) {
-    const std::size_t slash = targetPath.rfind(platform::kPathSeparator);
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
-    const std::size_t nameLength = targetPath.size() - nameStart;
-    if (nameLength + suffix <= kMaxNameLength) return targetPath + kTemporarySuffix;
-    // The temporary file only has to be unique beside its target; one file is copied at a
-    // time, so a shortened name serves.
-    return targetPath.substr(0, nameStart + kMaxNameLength - suffix) + kTemporarySuffix;
+std::string TemporaryNameFor(const std::string& targetName, std::uint64_t unique) {
+    char part[20];
+    std::snprintf(part, sizeof part, ".%012llx", static_cast<unsigned long long>(unique & 0xffffffffffffULL));
+    const std::string tail = std::string(part) + kTemporarySuffix;
+    const std::size_t room = kMaxNameLength - tail.size();
+    return (targetName.size() > room ? targetName.substr(0, room) : targetName) + tail;
 }
 
 namespace {
 
-// A file named by its full path and, where its folder is open, by its name in that folder:
-// operations inside an open folder spare the kernel a walk of the whole path each time.
-class Place {
-public:
-    Place(const std::string& path, const platform::FolderHandle* folder) : path_(path) {
-        const std::size_t slash = path.rfind(platform::kPathSeparator);
-        if (folder && folder->isOpen() && slash != std::string::npos && folder->path().size() == slash + 1 &&
-            path.compare(0, slash + 1, folder->path()) == 0) {
-            folder_ = folder;
-            name_ = path.substr(slash + 1);
-        }
-    }
-    const std::string& path() const { return path_; }
-    bool openForReading(platform::FileHandle& file) const {
-        return folder_ ? file.openForReadingIn(*folder_, name_) : file.openForReading(path_);
-    }
-    bool createNew(platform::FileHandle& file, unsigned permissions) const {
-        return folder_ ? file.createNewIn(*folder_, name_, permissions) : file.createNew(path_, permissions);
-    }
-    bool remove() const { return folder_ ? folder_->removeFile(name_) : platform::removeFile(path_); }
-    bool renameTo(const Place& to) const {
-        return folder_ && to.folder_ == folder_ ? folder_->renameReplacing(name_, to.name_)
-                                                : platform::renameReplacing(path_, to.path_);
-    }
+std::uint64_t uniquePart() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return generator();
+}
 
-private:
-    const std::string& path_;
-    const platform::FolderHandle* folder_ = nullptr;
-    std::string name_;
-};
+// How many names a copy tries for its temporary file before it gives up: a clash needs
+// another writer using the same random part, so a second try nearly always serves.
+constexpr int kTemporaryNameTries = 16;
 
-void copyFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle* sourceFolder,
-              const std::string& targetPath, const platform::FolderHandle* targetFolder) {
-    const std::string temporaryPath = TemporaryPathFor(targetPath);
-    const Place sourcePlace(sourcePath, sourceFolder), targetPlace(targetPath, targetFolder),
-        temporaryPlace(temporaryPath, targetFolder);
+// How many copies per location read their time back to learn the target's step of times.
+constexpr int kTimeStepSamples = 8;
+
+// The smallest of the usual steps of file times that covers a difference (100-ns units).
+std::uint64_t stepCovering(std::uint64_t difference) {
+    for (const std::uint64_t step : {10ULL, 10000ULL, 100000ULL, 10000000ULL, 20000000ULL})
+        if (difference < step) return step;
+    return difference + 1;
+}
+
+std::uint64_t ticksOf(std::int64_t seconds, std::int64_t nanoseconds) {
+    return static_cast<std::uint64_t>(seconds) * 10000000ULL + static_cast<std::uint64_t>(nanoseconds / 100);
+}
+
+// Copies into a temporary file of this copy's own inside the target's open folder and renames
+// it over the target. The target is never left half-written, and no name but the temporary
+// file this copy created is ever removed.
+void copyFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle& sourceFolder,
+              const std::string& sourceName, const platform::FolderHandle& targetFolder,
+              const std::string& targetName) {
+    const std::string targetPath = targetFolder.path() + targetName;
     platform::FileHandle source;
-    if (!sourcePlace.openForReading(source)) {
+    platform::FileHandle::Info before;
+    if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(before)) {
         AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
-        temporaryPlace.remove();  // an old temporary file of this target
         return;
     }
     // Created afresh and private, and given the source's permissions once complete, so a
-    // backup of a private file is never readable by others, not even for a moment. A leftover
-    // of an earlier failure is removed first.
+    // backup of a private file is never readable by others, not even for a moment.
     platform::FileHandle temporary;
-    if (!temporaryPlace.createNew(temporary, 0600) &&
-        !(temporaryPlace.remove() && temporaryPlace.createNew(temporary, 0600))) {
+    std::string temporaryName;
+    bool created = false;
+    for (int attempt = 0; attempt < kTemporaryNameTries && !created; ++attempt) {
+        temporaryName = TemporaryNameFor(targetName, uniquePart());
+        created = temporary.createNewIn(targetFolder, temporaryName, 0600);
+        if (!created && errno != EEXIST) break;
+    }
+    if (!created) {
         AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
         return;
     }
-    const platform::CopyResult copied =
-        platform::copyFileData(source, temporary, kCopyBufferSize, [&run] { return StopRequested(run); });
-    platform::FileHandle::Info now;
-    const bool known = source.info(now);
-
+    const std::string temporaryPath = targetFolder.path() + temporaryName;
+    const auto discard = [&] {
+        temporary.close();
+        targetFolder.removeFile(temporaryName);
+    };
+    const platform::CopyResult copied = platform::copyFileData(
+        source, temporary, before, kCopyBufferSize, [&run, &sourcePath](std::uint64_t bytesSoFar) {
+            if (run.Progress) run.Progress->copying(*run.Job, sourcePath, bytesSoFar);
+            return StopRequested(run);
+        });
     if (copied.stopped) {
         // A stop request ends the copy at once; the target stays as it was.
-        temporary.close();
-        temporaryPlace.remove();
+        discard();
         return;
     }
-    if (known && now.length == copied.bytesRead && !copied.writeFailed) {
-        // Read, write and execute bits only: a run as root must never turn a user's file into
-        // a set-user-ID program owned by root.
-        const bool finished = temporary.setLastWriteTime(now.lastWriteSeconds, now.lastWriteNanoseconds) &&
-                              temporary.setPermissions(now.permissions & 0777);
-        source.close();
-        temporary.close();
-        if (!finished) {
-            // Without the source's time the copy would be taken for changed on every run.
+    platform::FileHandle::Info after;
+    const bool known = source.info(after);
+    if (known && (after.length != before.length || after.lastWriteSeconds != before.lastWriteSeconds ||
+                  after.lastWriteNanoseconds != before.lastWriteNanoseconds)) {
+        // Parts of two versions would be passed off as one; its new time makes the next run
+        // copy it again.
+        AddLogEntry(run, "WARNING: The file changed while it was copied, its backup was left as it was: " + sourcePath,
+                    LOG_WARNING);
+        discard();
+        return;
+    }
+    if (!known || copied.writeFailed || copied.bytesRead != before.length) {
+        if (copied.bytesRead != 0 || copied.writeFailed)
             AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
-            temporaryPlace.remove();
-            return;
-        }
-        // The rename replaces the target atomically: at no moment is it missing or partial.
-        if (temporaryPlace.renameTo(targetPlace)) {
-            ++run.FilesCopied;
-            run.BytesCopied += copied.bytesRead;
-            AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
-        } else {
-            AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
-        }
+        else
+            AddLogEntry(run, "WARNING: Unable to read file contents: " + sourcePath, LOG_WARNING);
+        discard();
         return;
     }
-    if (copied.bytesRead != 0 || copied.writeFailed)
-        AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
-    else
-        AddLogEntry(run, "WARNING: Unable to read file contents: " + sourcePath, LOG_WARNING);
+    // Read, write and execute bits only: a run as root must never turn a user's file into a
+    // set-user-ID program owned by root.
+    bool finished = temporary.setLastWriteTime(before.lastWriteSeconds, before.lastWriteNanoseconds) &&
+                    temporary.setPermissions(before.permissions & 0777);
+    // A file system that keeps times more coarsely than they are given rounds them: from then
+    // on times closer than its step count as equal, or every run would copy again. A few times
+    // read back that had digits below the millisecond tell the step for the whole location.
+    platform::FileHandle::Info stored;
+    if (finished && run.TimeStepSamples < kTimeStepSamples && before.lastWriteNanoseconds % 1000000 != 0 &&
+        temporary.info(stored)) {
+        ++run.TimeStepSamples;
+        const std::uint64_t wanted = ticksOf(before.lastWriteSeconds, before.lastWriteNanoseconds);
+        const std::uint64_t kept = ticksOf(stored.lastWriteSeconds, stored.lastWriteNanoseconds);
+        const std::uint64_t difference = wanted > kept ? wanted - kept : kept - wanted;
+        if (difference != 0) run.TimeTolerance = std::max(run.TimeTolerance, stepCovering(difference));
+    }
     source.close();
-    temporary.close();
-    temporaryPlace.remove();
+    // A failing close can be the only sign of a write the file system lost.
+    finished = temporary.close() && finished;
+    if (!finished) {
+        AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
+        targetFolder.removeFile(temporaryName);
+        return;
+    }
+    // The rename replaces the target atomically: at no moment is it missing or partial.
+    if (targetFolder.renameReplacing(temporaryName, targetName)) {
+        ++run.FilesCopied;
+        run.BytesCopied += copied.bytesRead;
+        AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
+    } else {
+        // Its name is unique to this copy, so a next run would not reuse it: it is removed
+        // rather than left to pile up.
+        AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
+        targetFolder.removeFile(temporaryName);
+    }
+}
+
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 }  // namespace
 
 void CopyOneFile(JobRun& run, const std::string& sourcePath, const std::string& targetPath) {
-    copyFile(run, sourcePath, nullptr, targetPath, nullptr);
+    const auto [sourceFolderPath, sourceName] = splitPath(sourcePath);
+    const auto [targetFolderPath, targetName] = splitPath(targetPath);
+    platform::FolderHandle sourceFolder, targetFolder;
+    sourceFolder.open(sourceFolderPath);
+    if (!targetFolder.open(targetFolderPath)) {
+        AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
+        return;
+    }
+    copyFile(run, sourcePath, sourceFolder, sourceName, targetFolder, targetName);
 }
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
-    const utility::QUTILITY& u = utility::sharedUtility();
-    // The entries come folder first, then its files: the target folder just made sure of
-    // serves every file that follows in it.
-    std::string ensuredFolder;
-    const auto ensureFolder = [&](const std::string& folder) {
-        if (folder != ensuredFolder && u.createFolderPath(folder, false)) ensuredFolder = folder;
+    TargetFolders targets(location.TARGET);
+    platform::FolderHandle sourceFolder;
+    run.TimeTolerance = 1;
+    run.TimeStepSamples = 0;
+    bool toleranceRead = false;
+    // A link where a target folder belongs is reported once; nothing below it is written.
+    std::string blocked;
+    const auto reach = [&](const std::string& relativeFolder, bool create) {
+        const ChildFolder result = targets.open(relativeFolder, create);
+        if (result == ChildFolder::Link) {
+            blocked = targets.failedPath().substr(location.TARGET.size()) + platform::kPathSeparator;
+            AddLogEntry(run, "ERROR: A link stands where a target folder belongs, nothing is written through it: " +
+                                 targets.failedPath(),
+                        LOG_ERROR);
+        }
+        if (result == ChildFolder::Opened && !toleranceRead) {
+            toleranceRead = true;
+            run.TimeTolerance = std::max(run.TimeTolerance, targets.current().timeResolution());
+        }
+        return result;
     };
-    // Targets are looked up (and sources opened) inside their open folder, reopened when the
-    // folder changes.
-    platform::FolderHandle targetFolder, sourceFolder;
-    const auto copy = [&](const FileFolder_t& entry, const std::string& sourcePath, const std::string& targetPath) {
-        sourceFolder.use(*entry.Folder);
-        targetFolder.use(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
-        copyFile(run, sourcePath, &sourceFolder, targetPath, &targetFolder);
-    };
+    const std::size_t rootLength = location.TARGET.size();
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) return;
         const std::string sourcePath = entry.FullPath();
         const std::string targetPath = TargetPathFor(location, entry);
+        std::string relative = targetPath.substr(rootLength);
+        if (!blocked.empty() && relative.compare(0, blocked.size(), blocked) == 0) continue;
         if (entry.IsFolder) {
             model.SetStatusText(job, "Check folder: " + sourcePath);
-            ensureFolder(u.ensureTrailingSeparator(targetPath));
+            // Failures are not reported here: the copies into the folder report them.
+            reach(relative + platform::kPathSeparator, true);
         } else {
+            const auto [relativeFolder, name] = splitPath(relative);
             // Only the size and last-write time decide, so the target is looked up without
             // building a whole entry; the source's values are the ones its walk read moments
             // ago, which spares a second look-up of every source file.
             platform::FileStatus target;
-            if (!targetFolder.statusOfPath(targetPath, target, true)) {
+            const ChildFolder folder = reach(relativeFolder, false);
+            if (folder == ChildFolder::Link) continue;
+            bool copy;
+            if (folder != ChildFolder::Opened || !targets.current().statusOf(name, target, false)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
-                ensureFolder(targetPath.substr(0, targetPath.rfind(platform::kPathSeparator) + 1));
-                copy(entry, sourcePath, targetPath);
+                copy = true;
             } else {
                 model.SetStatusText(job, "Check file: " + sourcePath);
-                if (entry.Size != target.size || entry.LastWriteTime > target.lastWriteTime) {
-                    model.SetStatusText(job, "Copy file: " + sourcePath);
-                    copy(entry, sourcePath, targetPath);
+                // Times closer than the coarser file system keeps them count as equal.
+                copy = entry.Size != target.size || (entry.LastWriteTime > target.lastWriteTime &&
+                                                     entry.LastWriteTime - target.lastWriteTime >= run.TimeTolerance);
+                if (copy) model.SetStatusText(job, "Copy file: " + sourcePath);
+            }
+            if (copy) {
+                const ChildFolder made = folder == ChildFolder::Opened ? folder : reach(relativeFolder, true);
+                if (made == ChildFolder::Link) continue;
+                if (made != ChildFolder::Opened || !sourceFolder.use(*entry.Folder)) {
+                    AddLogEntry(run, made != ChildFolder::Opened ? "ERROR: Unable to create file: " + targetPath
+                                                                 : "WARNING: Unable to open file: " + sourcePath,
+                                made != ChildFolder::Opened ? LOG_ERROR : LOG_WARNING);
+                } else {
+                    copyFile(run, sourcePath, sourceFolder, entry.Name, targets.current(), name);
                 }
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/run_types.h"
@@ -20,9 +21,11 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location);
 // TARGET + TARGET_STRUCTURE + (entry path relative to SOURCE).
 std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry);
 
-// The temporary file beside a target: the target name followed by the temporary suffix,
-// with the name shortened where the two together would be longer than a name may be.
-std::string TemporaryPathFor(const std::string& targetPath);
+// The name of a temporary file beside a target: the target's name, a part unique to one copy
+// and the temporary suffix, the target's name shortened where the whole would be longer than a
+// name may be. The copy creates it only where nothing of that name exists, so it never takes
+// the place of a backed-up file or of another copy's temporary file.
+std::string TemporaryNameFor(const std::string& targetName, std::uint64_t unique);
 
 // Copies one file through the temporary file and renames it over the target. The target is
 // never left half-written: every failure leaves it as it was.

@@ -11,8 +11,7 @@ void Model::BuildExclusionKeys(LOCATION_t& location) {
     for (const auto& exclusion : location.Exclusions) {
         if (exclusion->TYPE != EXCLUSION_PATH) continue;
         keys += utility_.removeSuffix(exclusion->VALUE, std::string(1, platform::kPathSeparator));
-        // Each key ends with "|", which no walked path contains as a key boundary.
-        keys.push_back('|');
+        keys.push_back(kExclusionKeyEnd);
     }
     location.ExclusionKeys = utility_.toUpperCopy(keys);
 }
@@ -20,13 +19,13 @@ void Model::BuildExclusionKeys(LOCATION_t& location) {
 bool IsPathIncluded(std::string key, const LOCATION_t& location) {
     if (location.ExclusionKeys.empty()) return true;
     utility::sharedUtility().toUpper(key);
-    key.push_back('|');
+    key.push_back(kExclusionKeyEnd);
     // Paths here all begin with the separator, so a plain substring search would let the
     // exclusion /backup/home exclude /home as well; a key only counts where a whole key
     // begins.
     const std::string& keys = location.ExclusionKeys;
     for (std::size_t at = keys.find(key); at != std::string::npos; at = keys.find(key, at + 1))
-        if (at == 0 || keys[at - 1] == '|') return false;
+        if (at == 0 || keys[at - 1] == kExclusionKeyEnd) return false;
     return true;
 }
 

@@ -30,7 +30,23 @@ bool relativeTo(const std::string& outer, const std::string& inner, std::string&
     return true;
 }
 
+// folder + "/" + part, without doubling the separator of the root folder "/".
+std::string joined(const std::string& folder, const std::string& part) {
+    return folder.empty() || folder.back() == kPathSeparator ? folder + part : folder + kPathSeparator + part;
+}
+
 }  // namespace
+
+bool StructureLeavesTarget(const std::string& structure) {
+    std::size_t start = 0;
+    while (start <= structure.size()) {
+        std::size_t end = structure.find(kPathSeparator, start);
+        if (end == std::string::npos) end = structure.size();
+        if (structure.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 bool TargetInsideSource(const LOCATION_t& location) {
     const std::string source = platform::resolvedPath(withoutTrailingSeparator(location.SOURCE));
@@ -47,8 +63,8 @@ bool TargetInsideSource(const LOCATION_t& location) {
         std::size_t end = relative.find(kPathSeparator, start);
         if (end == std::string::npos) end = relative.size();
         const std::string part = relative.substr(0, end);
-        if (!IsPathIncluded(writtenSource + kPathSeparator + part, location) ||
-            !IsPathIncluded(source + kPathSeparator + part, location))
+        if (!IsPathIncluded(joined(writtenSource, part), location) ||
+            !IsPathIncluded(joined(source, part), location))
             return false;
         start = end + 1;
     }

@@ -14,4 +14,8 @@ bool TargetInsideSource(const LOCATION_t& location);
 // target would delete the source itself.
 bool SourceInsideTarget(const LOCATION_t& location);
 
+// True when a target structure has a ".." component, which would lead out of the target
+// folder (and let the mirror pass delete outside it).
+bool StructureLeavesTarget(const std::string& structure);
+
 }  // namespace engine

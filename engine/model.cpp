@@ -17,9 +17,9 @@ void Model::Post(int code) {
     if (JobNotifySink* window = window_.load()) window->post(code);
 }
 
-void Model::LoadJobs() {
+bool Model::LoadJobs() {
     Guard g(lock_);
-    store_.OpenCatalogue(jobs_);
+    return store_.OpenCatalogue(jobs_);
 }
 
 std::size_t Model::JobCount() {
@@ -59,13 +59,30 @@ std::string StateDisplayName(std::int32_t state) {
     }
 }
 
-bool Model::IsBusyState(std::int32_t state) {
+bool IsBusyState(std::int32_t state) {
     return state == STARTING || state == RUN_REQUESTED || state == RUNNING || state == STOPPING;
 }
 
-void Model::SetJobState(JOB_t& job, std::int32_t state) {
+namespace {
+
+bool allowedMove(std::int32_t from, std::int32_t to) {
+    switch (from) {
+        case IDLE: return to == EDITING || to == RUN_REQUESTED || to == STARTING || to == IDLE;
+        case EDITING: return to == IDLE || to == EDITING;
+        case RUN_REQUESTED: return to == STARTING || to == STOPPING;
+        case STARTING: return to == RUNNING || to == STOPPING;
+        case RUNNING: return to == STOPPING;
+        case STOPPING: return to == STOPPING;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool Model::SetJobState(JOB_t& job, std::int32_t state) {
     {
         Guard g(lock_);
+        if (!allowedMove(job.State, state)) return false;
         if (job.State == RUN_REQUESTED && state == STOPPING) {
             // A queued run is cancelled.
             job.State = IDLE;
@@ -73,6 +90,15 @@ void Model::SetJobState(JOB_t& job, std::int32_t state) {
         } else {
             job.State = state;
         }
+    }
+    Post(NOTIFY_JOB_STATE);
+    return true;
+}
+
+void Model::EndRunState(JOB_t& job) {
+    {
+        Guard g(lock_);
+        job.State = IDLE;
     }
     Post(NOTIFY_JOB_STATE);
 }

@@ -28,8 +28,10 @@ public:
     const utility::QUTILITY& Utility() const { return utility_; }
 
     void SetWindow(JobNotifySink* window);
-    // Loads every stored job from the catalogue; each starts IDLE.
-    void LoadJobs();
+    // Loads every stored job from the catalogue; each starts IDLE. False when the catalogue
+    // cannot be opened, read or completed (Store().LastError and Store().DatabasePath tell
+    // the user what and where); the list is then empty and nothing may be scheduled.
+    bool LoadJobs();
 
     std::size_t JobCount();
     JOB_t* JobAt(std::size_t index);
@@ -39,20 +41,29 @@ public:
 
     // Appends a job made by an editor; the list owns it from now on.
     JOB_t* AddJob(std::unique_ptr<JOB_t> job);
-    // Stores the job with its locations and exclusions; false when the catalogue refused.
+    // Stores the job with its locations and exclusions. Refused (false) while the job is
+    // STARTING, RUN_REQUESTED, RUNNING or STOPPING; false as well when the catalogue refused.
     bool SaveJob(JOB_t& job);
     // Deletes the job's rows and frees it (its run log files stay). Refused (false) while the
     // job is busy; false as well when the catalogue could not delete it (the job then stays).
     bool DeleteJob(JOB_t* job);
     // Discards unsaved edits: reloads the job's row and locations; the job becomes IDLE.
-    void ReloadJob(JOB_t& job);
+    // Refused (false, nothing changed) while the job is busy: a run may be using them. False
+    // as well when the catalogue could not be read (the job is IDLE, with what could be read).
+    bool ReloadJob(JOB_t& job);
     // In-memory removals. Refused (false) while the job is STARTING, RUN_REQUESTED, RUNNING or
     // STOPPING, so a run never loses a record it is still using.
     bool RemoveLocation(LOCATION_t* location);
     bool RemoveAllLocations(JOB_t& job);
     bool RemoveExclusion(EXCLUSION_t* exclusion);
 
-    void SetJobState(JOB_t& job, std::int32_t state);
+    // Moves the job to the state and notifies the front end. Only the moves of the job life
+    // cycle are made: IDLE to EDITING, RUN_REQUESTED, STARTING or IDLE; EDITING to IDLE or
+    // EDITING; RUN_REQUESTED to STARTING or STOPPING (which cancels the queued run: IDLE);
+    // STARTING to RUNNING or STOPPING; RUNNING to STOPPING; STOPPING to STOPPING. Anything
+    // else (IDLE or EDITING for a busy job, a stop for a job that is not running) is refused:
+    // false, nothing changed, nothing posted.
+    bool SetJobState(JOB_t& job, std::int32_t state);
     // 7 when asked for no job.
     std::int32_t GetJobState(const JOB_t* job);
     std::string StateName(const JOB_t* job);
@@ -67,8 +78,9 @@ public:
     void BuildExclusionKeys(LOCATION_t& location);
 
     // Run log of a finished run: writes the file and the LOG row, files the log in the job's
-    // list and sets the job IDLE. False when the file could not be written (the run is then
-    // recorded with error level).
+    // list and sets the job IDLE. False when the file could not be written (none is left
+    // behind) or the row could not be stored (the log's AID then stays 0); either way the run
+    // is recorded with error level. A busy catalogue is retried without holding the lock.
     bool WriteRunLog(JOB_t& job);
     std::string RunLogPath(const LOG_t& log);
     // The whole run log file; false (out untouched) when it cannot be read.
@@ -79,7 +91,11 @@ public:
 
 private:
     bool DateInUse(std::int64_t date, const LOG_t* except);
-    static bool IsBusyState(std::int32_t state);
+    // The moves the run itself makes at its end (STOPPING to IDLE) or when its thread could
+    // not be had (STARTING to IDLE); no front end makes them.
+    void EndRunState(JOB_t& job);
+
+    friend class Controller;
 
     std::recursive_mutex lock_;
     utility::QUTILITY utility_;
@@ -89,5 +105,7 @@ private:
 };
 
 std::string StateDisplayName(std::int32_t state);
+// STARTING, RUN_REQUESTED, RUNNING or STOPPING: a run owns the job's records.
+bool IsBusyState(std::int32_t state);
 
 }  // namespace engine

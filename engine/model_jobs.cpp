@@ -18,6 +18,7 @@ JOB_t* Model::AddJob(std::unique_ptr<JOB_t> job) {
 
 bool Model::SaveJob(JOB_t& job) {
     Guard g(lock_);
+    if (IsBusyState(job.State)) return false;
     return store_.StoreJob(job);
 }
 
@@ -30,11 +31,13 @@ bool Model::DeleteJob(JOB_t* job) {
     return true;
 }
 
-void Model::ReloadJob(JOB_t& job) {
+bool Model::ReloadJob(JOB_t& job) {
     Guard g(lock_);
+    if (IsBusyState(job.State)) return false;
     job.Locations.clear();
-    store_.ReloadJobRow(job);
+    const bool reloaded = store_.ReloadJobRow(job);
     job.State = IDLE;
+    return reloaded;
 }
 
 bool Model::RemoveLocation(LOCATION_t* location) {

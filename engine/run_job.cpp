@@ -8,6 +8,7 @@
 #include "engine/scripts.h"
 #include "engine/sync_pass.h"
 #include "engine/walk.h"
+#include "platform/file_system.h"
 
 namespace engine {
 
@@ -25,6 +26,13 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         model.BuildExclusionKeys(location);
+        if (StructureLeavesTarget(location.TARGET_STRUCTURE)) {
+            // It would copy outside the target, and mirror deletions would follow it there.
+            AddLogEntry(run, "ERROR: The target structure leads out of the target folder: " + location.TARGET_STRUCTURE,
+                        LOG_ERROR);
+            run.Skipped.insert(&location);
+            continue;
+        }
         if (TargetInsideSource(location)) {
             // The backup would be copied into itself on every run until the disk is full.
             AddLogEntry(run,
@@ -34,6 +42,7 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
             run.Skipped.insert(&location);
             continue;
         }
+        run.ResolvedTarget = platform::resolvedPath(location.TARGET + location.TARGET_STRUCTURE);
         WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
         CheckAndCopy(run, location);
         ClearEntries(location);
@@ -70,6 +79,8 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         CloseCounters(run);
         countersClosed = true;
         SyncJob(run, job);
+        // The passes ended early or never began: the log must not read as a whole run.
+        if (StopRequested(run)) AddLogEntry(run, kStoppedEntry, LOG_WARNING);
         RunScripts(run, job, ScriptPhase::After);
     } catch (const std::exception& e) {
         AddLogEntry(run, std::string("ERROR: The run ended early: ") + e.what(), LOG_ERROR);

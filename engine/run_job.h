@@ -12,6 +12,9 @@ class RunProgress;
 // and IDLE when it returns. Nothing is thrown out of it; every failure is a log entry.
 void RunJob(Model& model, JOB_t& job, RunProgress* progress = nullptr);
 
+// The warning a run adds when a stop request ended it before it finished.
+inline constexpr const char* kStoppedEntry = "WARNING: The run was stopped before it finished.";
+
 // Moves the run's counters into its log.
 void CloseCounters(JobRun& run);
 

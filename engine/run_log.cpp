@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/model.h"
 #include "platform/file_system.h"
@@ -22,9 +24,9 @@ bool Model::DateInUse(std::int64_t date, const LOG_t* except) {
 }
 
 bool Model::WriteRunLog(JOB_t& job) {
-    bool written = false;
+    bool written = false, stored = false;
     {
-        Guard g(lock_);
+        std::unique_lock<std::recursive_mutex> g(lock_);
         LOG_t& log = *job.CurrentLog;
         std::string m = "\n[Job]\n" + job.NAME + "\n" + "\n[Time]\n";
         // The date names the log file: a run whose date another run already has moves on to
@@ -45,25 +47,39 @@ bool Model::WriteRunLog(JOB_t& job) {
         std::string path = RunLogPath(log);
         utility_.createFolderPath(path, true);
         // Another process may have taken the name meanwhile; the file is created only if new.
-        for (int attempt = 0; attempt < 100 && !written; ++attempt) {
-            written = platform::writeWholeFile(path, m, true);
-            if (written || !utility_.pathExists(path)) break;
+        // A file that cannot be written (disk full) is not left behind, half or empty.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const platform::NewFileResult result = platform::writeNewFile(path, m);
+            written = result == platform::NewFileResult::Written;
+            if (result != platform::NewFileResult::NameTaken) break;
             ++log.DATE;
             path = RunLogPath(log);
         }
         // A run whose log could not be written is not reported as clean.
         if (!written) log.STATUS_LEVEL = 2;
 
-        store_.InsertLogRow(job);
+        // A busy catalogue is waited for as Exec waits, but never with the lock held: the
+        // front end and the other runs go on meanwhile. The job stays STOPPING, so nothing
+        // else touches its log.
+        for (int attempt = 1;; ++attempt) {
+            stored = store_.InsertLogRow(job);
+            if (stored || !store_.LastWasBusy() || attempt >= store_.BusyAttempts) break;
+            g.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            g.lock();
+        }
+        // Not recorded in the catalogue: the log (AID 0) is shown until the program ends, and
+        // never as clean.
+        if (!stored) log.STATUS_LEVEL = 2;
         log.CopyText.clear();
         log.SyncText.clear();
         log.AnomalyText.clear();
         job.Logs.push_back(std::move(job.CurrentLog));
-        SetJobState(job, IDLE);
+        EndRunState(job);
         std::stable_sort(job.Logs.begin(), job.Logs.end(), [](const auto& a, const auto& b) { return a->DATE > b->DATE; });
     }
     Post(NOTIFY_LOGS_CHANGED);
-    return written;
+    return written && stored;
 }
 
 bool Model::ReadRunLog(const LOG_t& log, std::string& out) {

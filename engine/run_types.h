@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/records.h"
 
@@ -26,6 +27,16 @@ struct JobRun {
     RunProgress* Progress = nullptr;
     // Locations this run leaves alone because their folders overlap.
     std::set<const LOCATION_t*> Skipped;
+    // Source folders the walk could not list and source items it could not examine (without a
+    // trailing separator): their backups are kept whatever the mirror pass finds.
+    std::vector<std::string> UnreadableSources;
+    // The current location's target folder with every link resolved, while its source is
+    // walked: a link in the source leading in there is not followed.
+    std::string ResolvedTarget;
+    // The current location's step below which a source and a target time count as equal, in
+    // 100-nanosecond units: the coarser of the target file system's steps.
+    std::uint64_t TimeTolerance = 1;
+    int TimeStepSamples = 0;  // copies whose time was read back to measure that step
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

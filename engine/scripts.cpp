@@ -9,7 +9,11 @@ void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
     const bool showWindow = !job.SCRIPT_RUN_HIDDEN;
     if (phase == ScriptPhase::Before) {
         if (!job.SCRIPTING || job.SCRIPT_BEFORE.empty()) return;
-        if (util.runScript(job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME, showWindow)) {
+        // Every stop request (Stop, Exit, a signal) ends the wait; a wait cut short is no
+        // judgement of the script.
+        const auto outcome = util.runScriptUntil(job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME, showWindow,
+                                                 [&run] { return StopRequested(run); });
+        if (outcome != utility::QUTILITY::ScriptOutcome::Failed) {
             job.BeforeScriptFailed = false;
         } else {
             job.BeforeScriptFailed = true;

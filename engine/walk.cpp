@@ -34,30 +34,57 @@ FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std:
 
 using OpenFolders = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
+// True when the path lies in the folder or is the folder (both with links resolved).
+bool inside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || folder.back() == platform::kPathSeparator ||
+           path[folder.size()] == platform::kPathSeparator;
+}
+
 void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, OpenFolders& open) {
     run.StopSeen = false;
     if (folder.empty() || folder.back() != platform::kPathSeparator) folder.push_back(platform::kPathSeparator);
+    const bool source = links == LinkPolicy::Follow;
+    // What the source walk could not read, the mirror pass must not take for gone.
+    const auto unreadable = [&](const std::string& path) {
+        if (source) run.UnreadableSources.push_back(utility::sharedUtility().removeSuffix(path, "/"));
+    };
     platform::FolderReader reader;
     if (!reader.open(folder)) {
         AddLogEntry(run, "ERROR: Unable to open directory: " + folder, LOG_ERROR);
+        unreadable(folder);
         return;
     }
     std::pair<std::uint64_t, std::uint64_t> self{0, 0};
     reader.identity(self.first, self.second);
+    // A file system is looked at only where one begins: at the top and wherever a folder
+    // lies on another device than its parent.
+    if ((open.empty() || open.back().first != self.first) && reader.onPseudoFileSystem()) {
+        if (open.empty())
+            AddLogEntry(run, "WARNING: Skipped a folder of a system file system that holds no data: " + folder,
+                        LOG_WARNING);
+        return;
+    }
     open.push_back(self);
     const auto sharedFolder = std::make_shared<const std::string>(folder);
-    const bool follow = links == LinkPolicy::Follow;
 
     std::string name;
     platform::FileStatus st;
     bool known = false;
-    while (reader.next(name, st, follow, known)) {
+    while (reader.next(name, st, source, known)) {
         if (StopBeforeNextEntry(run)) break;
         if (name == "." || name == "..") continue;
         // Excluded entries are left alone entirely: not entered, not recorded, not reported.
         if (!IsIncluded(name, folder, location)) continue;
         if (!known) {
             AddLogEntry(run, "WARNING: Unable to open file: " + folder + name, LOG_WARNING);
+            unreadable(folder + name);
+            continue;
+        }
+        if (st.viaLink && inside(platform::resolvedPath(folder + name), run.ResolvedTarget)) {
+            // Followed, it would copy the backup into itself, one level deeper every run.
+            AddLogEntry(run, "WARNING: Skipped a link that leads into the target folder: " + folder + name,
+                        LOG_WARNING);
             continue;
         }
         if (st.kind == EntryKind::Folder) {
@@ -70,7 +97,7 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
             }
             location.Entries.push_back(makeEntry(name, sharedFolder, st, true));
             walk(run, folder + name, location, links, open);
-        } else if (st.kind == EntryKind::Special && follow) {
+        } else if (st.kind == EntryKind::Special && source) {
             // A FIFO, socket or device would block the copy or make no sense in a backup.
             AddLogEntry(run, "WARNING: Skipped a file that is not a regular file: " + folder + name, LOG_WARNING);
         } else {

@@ -29,11 +29,14 @@ public:
     bool createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions);
 
     bool isOpen() const { return fd_ >= 0; }
-    void close();
+    // False when the file system reports a failure at the close (network and FUSE file
+    // systems report lost writes there); the handle is closed either way.
+    bool close();
     // Length, permission bits and last-write time (seconds and nanoseconds since 1970) of
     // the open file, read in one call. False when they cannot be read.
     struct Info {
         std::uint64_t length = 0;
+        std::uint64_t allocated = 0;  // bytes of disk the file takes; fewer than length when sparse
         unsigned permissions = 0;
         std::int64_t lastWriteSeconds = 0;
         std::int64_t lastWriteNanoseconds = 0;
@@ -46,18 +49,25 @@ public:
 
 private:
     int fd_ = -1;
+    bool writing_ = false;
 };
+
+// Makes every close of a file opened for writing report a failure (the file is still closed),
+// so the handling of a write lost at the close can be tried on any disk.
+void failWritingClosesForTesting(bool fail);
 
 struct CopyResult {
-    std::uint64_t bytesRead = 0;
-    bool writeFailed = false;  // the target took fewer bytes than were read
-    bool stopped = false;      // shouldStop answered true before the end
+    std::uint64_t bytesRead = 0;  // how far the copy got, holes included
+    bool writeFailed = false;     // the target took fewer bytes than were read
+    bool stopped = false;         // shouldStop answered true before the end
 };
 
-// Copies from the current position of source to the end, chunk by chunk (chunkSize bytes
-// at most per step), using a kernel copy where the file systems allow it. shouldStop is
-// asked before every chunk. A failing read ends the copy as the end of the file would.
-CopyResult copyFileData(FileHandle& source, FileHandle& target, std::size_t chunkSize,
-                        const std::function<bool()>& shouldStop);
+// Copies the first sourceInfo.length bytes of source into target, chunk by chunk (chunkSize bytes at
+// most per step), using a kernel copy where the file systems allow it. Holes of a sparse
+// source stay holes in the target. shouldStop is asked before every chunk with the bytes
+// copied so far. A failing read ends the copy as the end of the file would, so bytesRead then
+// falls short of length; a source of length 0 that still holds data makes it exceed length.
+CopyResult copyFileData(FileHandle& source, FileHandle& target, const FileHandle::Info& sourceInfo,
+                        std::size_t chunkSize, const std::function<bool(std::uint64_t)>& shouldStop);
 
 }  // namespace platform

@@ -16,6 +16,8 @@ struct FileStatus {
     std::uint64_t lastAccessTime = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Set when a symbolic link was followed to get here: the values are its destination's.
+    bool viaLink = false;
 };
 
 // Seconds and nanoseconds since 1970 to 100-ns units since 1601.

@@ -36,6 +36,12 @@ std::string runningProgramPath();
 // With exclusive set an existing file is never replaced (the call then fails).
 bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive = false);
 
+enum class NewFileResult { Written, NameTaken, Failed };
+// Creates the file only if no entry of that name exists, and writes all bytes. NameTaken when
+// the name is in use (nothing touched); Failed when it could not be created or fully written
+// (disk full): a file it created is then removed again, so no partial file is left.
+NewFileResult writeNewFile(const std::string& path, const std::string& data);
+
 // The whole content of a file, false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& out);
 

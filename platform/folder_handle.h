@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_status.h"
 
 namespace platform {
+
+// What became of an attempt to open a folder inside another one.
+enum class ChildFolder {
+    Opened,
+    Missing,    // nothing of that name exists (and it was not to be created)
+    Link,       // a symbolic link stands there; it is never followed
+    NotFolder,  // something other than a folder stands there
+    Failed,     // it could not be opened or created (permission, I/O error)
+};
 
 // An open folder in which names are looked up without resolving the folder's own path again
 // for every name: in a tree of many files the lookups of one folder cost one path walk.
@@ -15,8 +25,13 @@ public:
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 
-    // False when the folder cannot be opened; lookups then fail.
+    // Opens a folder by its path, following links on the way as any path does. False when the
+    // folder cannot be opened; lookups then fail. errno says why.
     bool open(const std::string& folder);
+    // Opens the folder `name` inside parent without following a link that stands there; with
+    // create set, a missing folder is made first. The handle's path is the parent's path, the
+    // name and a separator.
+    ChildFolder openChild(const FolderHandle& parent, const std::string& name, bool create);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -24,18 +39,30 @@ public:
     // not open. False when the folder cannot be opened.
     bool use(const std::string& folder);
     // Looks a full path up inside its folder, switching the handle to that folder; by the full
-    // path where the folder cannot be opened.
-    bool statusOfPath(const std::string& path, FileStatus& out, bool followLinks);
-    // As statusOf for the name inside the folder.
+    // path where the folder cannot be opened. On failure error (when given) receives errno:
+    // ENOENT or ENOTDIR when nothing of that name exists, anything else when it could not be
+    // examined.
+    bool statusOfPath(const std::string& path, FileStatus& out, bool followLinks, int* error = nullptr);
+    // As statusOf for the name inside the folder; errno says why it failed.
     bool statusOf(const std::string& name, FileStatus& out, bool followLinks) const;
     // As removeFile and renameReplacing for names inside the folder.
     bool removeFile(const std::string& name) const;
     bool renameReplacing(const std::string& from, const std::string& to) const;
+    // Removes the folder `name` inside this one with everything in it, never following a link.
+    // True when the folder itself was removed.
+    bool removeFolderTree(const std::string& name) const;
+    // The finest step of file times the folder's file system stores, in 100-nanosecond units
+    // (1 where it keeps them as finely as they are given).
+    std::uint64_t timeResolution() const;
     int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;
     std::string path_;
 };
+
+// Makes timeResolution answer the given step for every folder (0 goes back to asking the file
+// system), so the copy decision for a coarse file system can be tried on any disk.
+void setTimeResolutionForTesting(std::uint64_t resolution);
 
 }  // namespace platform

@@ -25,6 +25,9 @@ public:
     bool next(std::string& name, FileStatus& status, bool followLinks, bool& statusKnown);
     // Device and inode of the open folder itself.
     bool identity(std::uint64_t& device, std::uint64_t& inode) const;
+    // True for the kernel's own file systems (proc, sysfs, cgroup and the like), whose
+    // "files" describe the running system and hold no data worth a backup.
+    bool onPseudoFileSystem() const;
     void close();
 
 private:

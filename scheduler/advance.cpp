@@ -6,7 +6,7 @@
 
 namespace scheduler {
 
-void AdvanceNextRun(JOB_t& job, QSQL& store) {
+bool AdvanceNextRun(JOB_t& job, QSQL& store) {
     const utility::QUTILITY& u = utility::sharedUtility();
     const TimeFunctions tf;
     const std::int64_t now = u.now();
@@ -17,17 +17,14 @@ void AdvanceNextRun(JOB_t& job, QSQL& store) {
     if (now > job.TIME_SCHEDULED_NEXT && job.Overdue) {
         job.TIME_SCHEDULED_NEXT = job.TIME_SCHEDULED;
         job.Overdue = false;
-        return;
+        return true;
     }
     if (job.RECURRENCE_PATTERN == 0) {
         job.TIME_SCHEDULED_NEXT = start;
-        return;
+        return true;
     }
     const std::string& block = job.RECURRENCE_BLOCK;
-    if (!RecurrenceBlockUsable(block)) {
-        store.StoreDisabled(job, true);
-        return;
-    }
+    if (!RecurrenceBlockUsable(block)) return store.StoreDisabled(job, true);
     const auto number = [&](std::size_t i) { return u.textToInt64(u.getFields(block, ",", i)); };
     const auto small = [&](std::size_t i) { return static_cast<int>(number(i)); };
     const bool second = number(5) == 1;
@@ -48,7 +45,8 @@ void AdvanceNextRun(JOB_t& job, QSQL& store) {
             break;
         default: break;
     }
-    if (next != job.TIME_SCHEDULED_NEXT) store.StoreNextRun(job, next);
+    if (next != job.TIME_SCHEDULED_NEXT) return store.StoreNextRun(job, next);
+    return true;
 }
 
 }  // namespace scheduler

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "scheduler/civil_days.h"
 #include "scheduler/time_functions.h"
 #include "utility/qutility.h"
 
@@ -10,19 +13,57 @@ std::int64_t currentIfZero(std::int64_t now) {
     return now != 0 ? now : u.now();
 }
 
-// Steps forward one day at a time from t and stops on the n-th day of the kind (t counts).
-std::int64_t nthOfKind(std::int64_t t, int n, int kind) {
-    int count = 0;
-    for (;;) {
-        if (TimeFunctions::IsKind(t, kind) && ++count == n) return t;
-        t += kDay;
+// The start's local date and time of day, from which every candidate is built.
+struct StartOf {
+    std::int64_t day;  // day number
+    int year, month, hour, minute;
+    explicit StartOf(std::int64_t start) {
+        const TimeFunctions::Local l = TimeFunctions::LocalOf(start);
+        day = civil::daysFromCivil(l.year, l.month, l.day);
+        year = l.year;
+        month = l.month;
+        hour = l.hour;
+        minute = l.minute;
+    }
+};
+
+bool dayIsKind(std::int64_t dayNumber, int kind) {
+    const int w = civil::weekdayOfDays(dayNumber);  // 0 = Sunday
+    switch (kind) {
+        case 0: return true;
+        case 1: return w >= 1 && w <= 5;
+        case 2: return w == 0 || w == 6;
+        default: return w == kind - 3;
     }
 }
 
-// Steps back one day at a time from t to the nearest day of the kind (t included).
-std::int64_t lastOfKind(std::int64_t t, int kind) {
-    while (!TimeFunctions::IsKind(t, kind)) t -= kDay;
-    return t;
+// The day of (year, month) a "the S-th T" rule names: occurrence 0 to 3 counts the days of the
+// kind from the first, 4 is the last day of the kind.
+std::int64_t nthDayOfMonth(int year, int month, int which, int kind) {
+    const std::int64_t first = civil::daysFromCivil(year, month, 1);
+    if (which == 4) {
+        std::int64_t d = first + civil::daysInMonth(year, month) - 1;
+        while (!dayIsKind(d, kind)) --d;
+        return d;
+    }
+    int count = 0;
+    for (std::int64_t d = first;; ++d)
+        if (dayIsKind(d, kind) && ++count == which + 1) return d;
+}
+
+// Months from (year, month) in steps of m; the first whose candidate day, at the start's time,
+// is later than now. Months that cannot hold it are skipped without being computed.
+template <typename DayOf>
+std::int64_t firstMonthAfter(std::int64_t now, int m, int year, int month, const StartOf& s, DayOf dayOf) {
+    const TimeFunctions::Local n = TimeFunctions::LocalOf(now);
+    const long long behind = (static_cast<long long>(n.year) - year) * 12 + (n.month - month);
+    long long index = static_cast<long long>(year) * 12 + (month - 1);
+    if (behind > m) index += (behind / m - 1) * m;
+    for (;; index += m) {
+        const int y = static_cast<int>(index / 12), mo = static_cast<int>(index % 12) + 1;
+        const std::int64_t t = TimeFunctions::LocalMoment(dayOf(y, mo), s.hour, s.minute);
+        if (t > now) return t;
+    }
 }
 
 }  // namespace
@@ -30,28 +71,30 @@ std::int64_t lastOfKind(std::int64_t t, int kind) {
 std::int64_t TimeFunctions::NextDaily(std::int64_t start, std::int64_t n, std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    std::int64_t t = start;
-    do t += n * kDay;
-    while (t <= now);
-    return KeepStartHour(start, t);
+    const StartOf s(start);
+    const auto at = [&](std::int64_t k) { return LocalMoment(s.day + k * n, s.hour, s.minute); };
+    // A local day lasts 24 hours give or take a daylight-saving shift, so this k is at most
+    // one step away from the answer.
+    std::int64_t k = std::max<std::int64_t>(1, (now - start) / (n * kDay));
+    while (k > 1 && at(k - 1) > now) --k;
+    while (at(k) <= now) ++k;
+    return at(k);
 }
 
 std::int64_t TimeFunctions::NextWeekly(std::int64_t start, std::int64_t n, const std::array<bool, 7>& days,
                                        std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    std::int64_t k = 0;
-    std::int64_t t = start;
-    for (;;) {
-        do {
-            ++k;
-            t = EndOfWeek(t, n, 1);
-        } while (t <= now);
-        for (int d = 1; d <= 7; ++d) {
-            if (!days[static_cast<std::size_t>(d - 1)]) continue;
-            while (LocalOf(t).weekday != d) t -= kDay;  // t is a Saturday: stays in its week
-            if (t > now) return KeepStartHour(start, t);
-            t = EndOfWeek(start, n, k);
+    const StartOf s(start);
+    // Week k (k = 1, 2, ...) is the week that ends on the Saturday n*k weeks after the start's
+    // own Saturday; the start's own week is not used. Weeks that ended before now are skipped.
+    const std::int64_t saturday = s.day + (6 - civil::weekdayOfDays(s.day));
+    for (std::int64_t k = std::max<std::int64_t>(1, (now - start) / (n * kWeek) - 1);; ++k) {
+        const std::int64_t sunday = saturday + 7 * n * k - 6;
+        for (int d = 0; d < 7; ++d) {
+            if (!days[static_cast<std::size_t>(d)]) continue;
+            const std::int64_t t = LocalMoment(sunday + d, s.hour, s.minute);
+            if (t > now) return t;
         }
     }
 }
@@ -59,92 +102,44 @@ std::int64_t TimeFunctions::NextWeekly(std::int64_t start, std::int64_t n, const
 std::int64_t TimeFunctions::NextMonthlyDay(std::int64_t start, int m, int d, std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    const Local s = LocalOf(start);
-    int year = s.year, month = s.month;
-    const Local n = LocalOf(now);
-    if (year == n.year && month == n.month && s.day < d) {
-        std::int64_t t = start;
-        std::int64_t candidate = 0;
-        for (;;) {
-            const std::int64_t next = t + kDay;
-            const Local l = LocalOf(next);
-            if (l.month != month) {
-                candidate = t;  // the month ended before day d: its last day, at the start's time
-                break;
-            }
-            t = next;
-            if (l.day == d) {
-                candidate = KeepStartHour(start, t);
-                break;
-            }
-        }
-        if (candidate >= now) return candidate;
-    }
-    for (;;) {
-        const int dim = DaysInMonth(year, month);
-        const std::int64_t t = ComposeTime(year, month, d < dim ? d : dim, s.hour, s.minute);
-        if (t >= now) return t;
-        AddMonths(m, month, year);
-    }
+    const StartOf s(start);
+    // A day beyond the month's length means its last day.
+    return firstMonthAfter(now, m, s.year, s.month, s, [d](int y, int mo) {
+        return civil::daysFromCivil(y, mo, std::min(d, civil::daysInMonth(y, mo)));
+    });
 }
 
 std::int64_t TimeFunctions::NextMonthlyNth(std::int64_t start, int m, int which, int kind, std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    const Local s = LocalOf(start);
+    const StartOf s(start);
     int year = s.year, month = s.month;
-    const int n = which + 1;
-    const bool last = which == 4;
-    if (kind == 0) return FirstDayOnOrAfter(now, m, year, month, last ? 0 : n, s.hour, s.minute, last);
-    if (kind == 1 || kind == 2) {
-        if (!last)
-            return KeepStartHour(start, nthOfKind(FirstDayOnOrAfter(now, m, year, month, 1, s.hour, s.minute, false), n, kind));
-        for (;;) {
-            const std::int64_t t = lastOfKind(FirstDayOnOrAfter(now, m, year, month, 0, s.hour, s.minute, true), kind);
-            if (t >= now) return KeepStartHour(start, t);
-            AddMonths(m, month, year);
-        }
-    }
-    if (!last) {
+    if (kind >= 3 && which != 4) {
         // This rule counts its months from the month of now; the others from the start's.
         const Local c = LocalOf(now);
-        std::int64_t t = nthOfKind(ComposeTime(c.year, c.month, 1, s.hour, s.minute), n, kind);
-        while (t < now) t = nthOfKind(FirstDayOnOrAfter(now, m, c.year, c.month, 1, s.hour, s.minute, false), n, kind);
-        return KeepStartHour(start, t);
+        year = c.year;
+        month = c.month;
     }
-    for (;;) {
-        const std::int64_t t = lastOfKind(FirstDayOnOrAfter(now, m, year, month, 0, s.hour, s.minute, true), kind);
-        if (t >= now) return KeepStartHour(start, t);
-        AddMonths(m, month, year);
-    }
+    return firstMonthAfter(now, m, year, month, s,
+                           [which, kind](int y, int mo) { return nthDayOfMonth(y, mo, which, kind); });
 }
 
 std::int64_t TimeFunctions::NextYearlyDay(std::int64_t start, int month, int d, std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    const Local s = LocalOf(start);
-    for (int year = s.year;; ++year) {
-        const int dim = DaysInMonth(year, month);
-        const std::int64_t t = ComposeTime(year, month, dim < d ? dim : d, s.hour, s.minute);
-        if (t >= now) return KeepStartHour(start, t);
-    }
+    const StartOf s(start);
+    // A rule for 29 February runs on 28 February in other years.
+    return firstMonthAfter(now, 12, s.year, month, s, [d](int y, int mo) {
+        return civil::daysFromCivil(y, mo, std::min(d, civil::daysInMonth(y, mo)));
+    });
 }
 
 std::int64_t TimeFunctions::NextYearlyNth(std::int64_t start, int which, int kind, int month, std::int64_t now) const {
     now = currentIfZero(now);
     if (start > now) return start;
-    const Local s = LocalOf(start);
-    const int n = which + 1;
-    for (int year = s.year;; ++year) {
-        std::int64_t t = 0;
-        if (which == 4)
-            t = lastOfKind(ComposeTime(year, month, DaysInMonth(year, month), s.hour, s.minute), kind);
-        else if (kind == 0)
-            t = ComposeTime(year, month, n, s.hour, s.minute);
-        else
-            t = nthOfKind(ComposeTime(year, month, 1, s.hour, s.minute), n, kind);
-        if (t >= now) return KeepStartHour(start, t);
-    }
+    const StartOf s(start);
+    return firstMonthAfter(now, 12, s.year, month, s,
+                           [which, kind](int y, int mo) { return nthDayOfMonth(y, mo, which, kind); });
 }
 
 }  // namespace scheduler

@@ -85,7 +85,7 @@ bool RecurrenceBlockUsable(const std::string& block) {
         const long long value = u.textToInt64(text);
         return value >= low && value <= high;
     };
-    const long long kMax = 1000000;  // far beyond any schedule, small enough not to overflow
+    const long long kMax = kMaxInterval;
     if (field(1) != "1" || !inRange(4, 1, 4) || !inRange(5, 0, 1)) return false;
     const long long pattern = u.textToInt64(field(4));
     const bool second = u.textToInt64(field(5)) == 1;

@@ -52,7 +52,12 @@ struct ScheduleCheck {
 inline constexpr const char* kShortMonthWarning =
     "For months that have fewer than 29 days the last day of the month will be used.";
 
+// The largest N (days, weeks) or M (months) a schedule may use: far beyond any real schedule,
+// small enough that no computation overflows.
+inline constexpr long long kMaxInterval = 1000000;
+
 // Checks the name and the chosen interval's values, trimming the six number boxes in place.
+// A page it accepts always encodes to a block RecurrenceBlockUsable accepts.
 ScheduleCheck ValidateSchedule(ScheduleForm& form);
 
 // True when a stored block describes a rule the next-run computation can answer: every field

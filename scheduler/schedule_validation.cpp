@@ -24,7 +24,11 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
     if (f.interval == 0) return {};
     for (std::string* box : {&f.dailyDays, &f.weeklyWeeks, &f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2, &f.yearlyDay})
         *box = u.trimText(*box);
-    const auto atLeastOne = [&](const std::string& text) { return u.isNumber(text) && u.textToInt64(text) >= 1; };
+    // At least 1 and at most kMaxInterval: a larger value would be stored and then judged
+    // unusable at the next start, which disables the job.
+    const auto atLeastOne = [&](const std::string& text) {
+        return u.isNumber(text) && u.textToInt64(text) >= 1 && u.textToInt64(text) <= kMaxInterval;
+    };
 
     switch (f.interval) {
         case 1:
@@ -46,6 +50,10 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
             const long long day = u.textToInt64(f.monthlyDay);
             if (day > 31)
                 return fail("Schedule", "Please enter a day at least 1 or at most 31.", "", "eb_Monthly_MonthDay");
+            for (const std::string* box : {&f.monthlyMonths, &f.monthlyMonths2})
+                if (u.textToInt64(*box) > kMaxInterval) return fail("Schedule", "Invalid Data for Monthly Ocurrence");
+            if (!RecurrenceBlockUsable(EncodeRecurrence(f, f.interval)))
+                return fail("Schedule", "Invalid Data for Monthly Ocurrence");
             ScheduleCheck check;
             check.shortMonthWarning = day > 28;
             return check;
@@ -58,6 +66,10 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
         }
         default: break;
     }
+    // Whatever the checks above cannot see (a list index out of range, an interval the lists
+    // do not have) must not reach a stored block either.
+    if (!RecurrenceBlockUsable(EncodeRecurrence(f, f.interval)))
+        return fail("Schedule", f.interval == 4 ? "Invalid Data for Yearly Ocurrence" : "Invalid Data for Schedule");
     return {};
 }
 

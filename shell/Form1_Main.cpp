@@ -320,9 +320,8 @@ bool TForm1::start() {
 
     controller_.Attach(model_);
     model_.SetWindow(notifier_);
-    model_.LoadJobs();
-    catalogueError_ = shell::catalogueLoadError(model_);
-    if (!catalogueError_.isEmpty()) {
+    if (!model_.LoadJobs()) {
+        catalogueError_ = shell::catalogueLoadError(model_);
         model_.SetWindow(nullptr);
         return false;
     }

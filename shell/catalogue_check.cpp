@@ -9,11 +9,8 @@ namespace shell {
 QString catalogueLoadError(engine::Model& model) {
     std::lock_guard<std::recursive_mutex> g(model.Lock());
     QSQL& store = model.Store();
-    const int result = store.LastResult;
-    const bool loaded = store.IsOpen() && (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW);
-    if (loaded) return {};
     QString reason = QString::fromUtf8(store.LastError);
-    if (reason.isEmpty()) reason = QString::fromUtf8(sqlite3_errstr(result));
+    if (reason.isEmpty()) reason = QString::fromUtf8(sqlite3_errstr(store.LastResult));
     return QStringLiteral(
                "The job catalogue could not be opened:\n%1\n\nReason: %2\n\n"
                "Strandkeep ends now, so that no job is lost or shown as missing. Check that the file is readable "

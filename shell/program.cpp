@@ -44,6 +44,8 @@ int runStrandkeep(const QStringList& arguments) {
     options.hidden = arguments.contains(QStringLiteral("--hidden"));
     options.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     TForm1 form(options);
+    // Installed before the scheduler starts, so a signal never kills a run half-way.
+    TerminationSignals termination;
     if (!form.start()) {
         ui::showMessage(nullptr, ui::MessageKind::Error, form.catalogueError());
         return 1;
@@ -51,7 +53,6 @@ int runStrandkeep(const QStringList& arguments) {
     QObject::connect(&form, &TForm1::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&instance, &ui::SingleInstance::showRequested, &form, &TForm1::bringToFront);
     QObject::connect(&instance, &ui::SingleInstance::closeRequested, &form, &TForm1::exitProgram);
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &form, &TForm1::exitProgram);
     // The end of the desktop session ends the program the same safe way.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) { form.exitProgram(); });

@@ -26,13 +26,21 @@ void fillJobColumns(JOB_t& job, sqlite3_stmt* s, int first) {
 
 }  // namespace
 
-void QSQL::LoadAllJobs(JobList& list) {
+// Ends a query: true when it stepped through every row.
+bool QSQL::Finish(sqlite3_stmt* statement) {
+    const bool complete = LastResult == SQLITE_DONE;
+    if (!complete) NoteFailure("the catalogue cannot be read");
+    sqlite3_finalize(statement);
+    return complete;
+}
+
+bool QSQL::LoadAllJobs(JobList& list) {
     SqlText =
         "select AID, NAME, DESCRIPTION, DISABLED, SCRIPTING, SCRIPT_BEFORE, SCRIPT_AFTER, SCRIPT_WAIT_TIME, "
         "SCRIPT_RUNON_ERROR, SCRIPT_RUN_HIDDEN, TIME_SCHEDULED, TIME_SCHEDULED_NEXT, RECURRENCE_PATTERN, "
         "RECURRENCE_BLOCK from JOB";
     sqlite3_stmt* statement = nullptr;
-    if (!Prepare(statement)) return;
+    if (!Prepare(statement)) return false;
     const std::int64_t now = Utility.now();
     while ((LastResult = sqlite3_step(statement)) == SQLITE_ROW) {
         auto job = std::make_unique<JOB_t>();
@@ -43,18 +51,21 @@ void QSQL::LoadAllJobs(JobList& list) {
         job->CurrentLog.reset();
         job->BeforeScriptFailed = false;
         job->Overdue = now > job->TIME_SCHEDULED_NEXT && !job->DISABLED;
-        LoadLocations(*job);
-        LoadLogs(*job);
+        const bool loaded = LoadLocations(*job) && LoadLogs(*job);
         list.push_back(std::move(job));
+        if (!loaded) {
+            sqlite3_finalize(statement);
+            return false;
+        }
     }
-    sqlite3_finalize(statement);
+    return Finish(statement);
 }
 
-void QSQL::LoadLocations(JOB_t& job) {
+bool QSQL::LoadLocations(JOB_t& job) {
     SqlText = "select AID, SOURCE, TARGET, TARGET_STRUCTURE, REMOVE_TARGETS, FILE_VERSIONS from LOCATION where JOB_ID = '" +
               Utility.u64ToText(static_cast<std::uint64_t>(job.AID)) + "'";
     sqlite3_stmt* statement = nullptr;
-    if (!Prepare(statement)) return;
+    if (!Prepare(statement)) return false;
     while ((LastResult = sqlite3_step(statement)) == SQLITE_ROW) {
         auto location = std::make_unique<LOCATION_t>();
         location->Job = &job;
@@ -64,17 +75,21 @@ void QSQL::LoadLocations(JOB_t& job) {
         location->TARGET_STRUCTURE = text(statement, 3);
         location->REMOVE_TARGETS = flag(statement, 4);
         location->FILE_VERSIONS = int32(statement, 5);
-        LoadExclusions(*location);
+        const bool loaded = LoadExclusions(*location);
         job.Locations.push_back(std::move(location));
+        if (!loaded) {
+            sqlite3_finalize(statement);
+            return false;
+        }
     }
-    sqlite3_finalize(statement);
+    return Finish(statement);
 }
 
-void QSQL::LoadExclusions(LOCATION_t& location) {
+bool QSQL::LoadExclusions(LOCATION_t& location) {
     SqlText = "select AID, VALUE, TYPE from EXCLUSION where LOCATION_ID = '" +
               Utility.u64ToText(static_cast<std::uint64_t>(location.AID)) + "'";
     sqlite3_stmt* statement = nullptr;
-    if (!Prepare(statement)) return;
+    if (!Prepare(statement)) return false;
     while ((LastResult = sqlite3_step(statement)) == SQLITE_ROW) {
         auto exclusion = std::make_unique<EXCLUSION_t>();
         exclusion->Location = &location;
@@ -83,14 +98,14 @@ void QSQL::LoadExclusions(LOCATION_t& location) {
         exclusion->TYPE = int32(statement, 2);
         location.Exclusions.push_back(std::move(exclusion));
     }
-    sqlite3_finalize(statement);
+    return Finish(statement);
 }
 
-void QSQL::LoadLogs(JOB_t& job) {
+bool QSQL::LoadLogs(JOB_t& job) {
     SqlText = "select AID, STATUS_LEVEL, DATE from LOG where JOB_ID = '" +
               Utility.u64ToText(static_cast<std::uint64_t>(job.AID)) + "' order by DATE desc";
     sqlite3_stmt* statement = nullptr;
-    if (!Prepare(statement)) return;
+    if (!Prepare(statement)) return false;
     while ((LastResult = sqlite3_step(statement)) == SQLITE_ROW) {
         auto log = std::make_unique<LOG_t>();
         log->Job = &job;
@@ -99,21 +114,23 @@ void QSQL::LoadLogs(JOB_t& job) {
         log->DATE = int64(statement, 2);
         job.Logs.push_back(std::move(log));
     }
-    sqlite3_finalize(statement);
+    return Finish(statement);
 }
 
-void QSQL::ReloadJobRow(JOB_t& job) {
+bool QSQL::ReloadJobRow(JOB_t& job) {
     SqlText =
         "select NAME, DESCRIPTION, DISABLED, SCRIPTING, SCRIPT_BEFORE, SCRIPT_AFTER, SCRIPT_WAIT_TIME, "
         "SCRIPT_RUNON_ERROR, SCRIPT_RUN_HIDDEN, TIME_SCHEDULED, TIME_SCHEDULED_NEXT, RECURRENCE_PATTERN, "
         "RECURRENCE_BLOCK from JOB where AID = '" +
         Utility.u64ToText(static_cast<std::uint64_t>(job.AID)) + "'";
     sqlite3_stmt* statement = nullptr;
-    if (!Prepare(statement)) return;
+    if (!Prepare(statement)) return false;
     if ((LastResult = sqlite3_step(statement)) == SQLITE_ROW) {
         fillJobColumns(job, statement, 0);
         job.RunNowRequested = 0;
-        LoadLocations(job);
+        const bool loaded = LoadLocations(job);
+        sqlite3_finalize(statement);
+        return loaded;
     }
-    sqlite3_finalize(statement);
+    return Finish(statement);
 }

@@ -33,17 +33,7 @@ struct IdSnapshot {
 
 }  // namespace
 
-template <typename Body>
-bool QSQL::InTransaction(Body body) {
-    if (!ExecOk("BEGIN IMMEDIATE")) return false;
-    if (body() && ExecOk("COMMIT")) return true;
-    const std::int32_t failure = LastResult;
-    const std::string failureText = LastError;
-    Exec("ROLLBACK");
-    LastResult = failure;
-    LastError = failureText;
-    return false;
-}
+bool QSQL::LastWasBusy() const { return (LastResult & 0xff) == SQLITE_BUSY; }
 
 // A job is stored with all its locations and exclusions in one transaction, so a failure or
 // a crash part-way leaves the job as it was stored before, never a job without locations.

@@ -22,12 +22,15 @@ public:
     QSQL(const QSQL&) = delete;
     QSQL& operator=(const QSQL&) = delete;
 
-    // Opens (or creates, with the schema and version row) the catalogue file and appends
-    // every stored job to the list. A file that cannot be opened or is not a database is
-    // left exactly as it is, and the list stays empty.
-    void OpenCatalogue(JobList& list);
+    // Opens (or creates) the catalogue file, gives it whatever tables and indexes of the
+    // schema it lacks (all in one transaction; the version row with a new VER table only) and
+    // appends every stored job to the list. A busy catalogue is waited for as Exec waits.
+    // False when the catalogue cannot be opened, read or completed: LastError then holds
+    // SQLite's message, the list is empty and the connection is closed, so a file that is not
+    // a database or is damaged is never written.
+    bool OpenCatalogue(JobList& list);
     // Opens the catalogue at an explicit path (OpenCatalogue uses the user's data folder).
-    void OpenCatalogueAt(const std::string& path, JobList& list);
+    bool OpenCatalogueAt(const std::string& path, JobList& list);
     bool IsOpen() const { return Connection != nullptr; }
 
     int CreateSchema();
@@ -35,14 +38,21 @@ public:
     // 1,000 ms between attempts. Without a count, BusyAttempts attempts are made.
     int Exec(const std::string& text, int attempts = 0);
 
-    void LoadAllJobs(JobList& list);
-    void ReloadJobRow(JOB_t& job);
+    // False when a query failed part-way (LastResult and LastError tell why).
+    bool LoadAllJobs(JobList& list);
+    // False when the row or its locations could not be read (a job without a row is unchanged).
+    bool ReloadJobRow(JOB_t& job);
     bool StoreJob(JOB_t& job);
     bool DeleteJobRows(JOB_t& job);
     bool DeleteLogRow(const LOG_t& log);
+    // One attempt, no waiting: the caller retries a busy catalogue (LastWasBusy) without
+    // holding the model's lock.
     bool InsertLogRow(JOB_t& job);
+    // Sets the field and stores it; one attempt, no waiting (see InsertLogRow).
     bool StoreNextRun(JOB_t& job, std::int64_t time);
     bool StoreDisabled(JOB_t& job, bool flag);
+
+    bool LastWasBusy() const;
 
     std::int32_t LastResult = 0;
     std::string LastError;
@@ -51,9 +61,14 @@ public:
     int BusyAttempts = 10;
 
 private:
-    void LoadLocations(JOB_t& job);
-    void LoadExclusions(LOCATION_t& location);
-    void LoadLogs(JOB_t& job);
+    bool LoadLocations(JOB_t& job);
+    bool LoadExclusions(LOCATION_t& location);
+    bool LoadLogs(JOB_t& job);
+    bool CompleteSchema();
+    bool Finish(sqlite3_stmt* statement);
+    void Close();
+    // LastError := SQLite's message for LastResult, or the fallback when it has none.
+    void NoteFailure(const char* fallback);
     bool InsertJob(JOB_t& job);
     bool UpdateJob(JOB_t& job);
     bool DeleteChildRows(JOB_t& job);
@@ -64,7 +79,6 @@ private:
     // Steps once, then resets and finalises; true when the step completed.
     bool RunOnce(sqlite3_stmt*& statement);
     bool ExecOk(const std::string& text);
-    bool CatalogueIsEmpty();
     // Runs body inside one transaction: committed when it returns true, rolled back otherwise.
     template <typename Body>
     bool InTransaction(Body body);
@@ -74,6 +88,18 @@ private:
     sqlite3* Connection = nullptr;
     std::string SqlText;
 };
+
+template <typename Body>
+bool QSQL::InTransaction(Body body) {
+    if (!ExecOk("BEGIN IMMEDIATE")) return false;
+    if (body() && ExecOk("COMMIT")) return true;
+    const std::int32_t failure = LastResult;
+    const std::string failureText = LastError;
+    Exec("ROLLBACK");
+    LastResult = failure;
+    LastError = failureText;
+    return false;
+}
 
 // The release written into the version row of a new catalogue.
 inline constexpr const char* kCatalogueRelease = "1.0.0.9";

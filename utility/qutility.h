@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     // exit code 0 within that time. showWindow has no effect: scripts get no window or
     // terminal here either way.
     bool runScript(const std::string& path, int waitSeconds, bool showWindow) const;
+    enum class ScriptOutcome { Succeeded, Failed, CutShort };
+    // runScript whose wait ends early once stopWaiting answers true (asked several times a
+    // second): CutShort, which is no judgement of the script (it goes on running).
+    ScriptOutcome runScriptUntil(const std::string& path, int waitSeconds, bool showWindow,
+                                 const std::function<bool()>& stopWaiting) const;
 
     // --- operating system -------------------------------------------------------------------
     // Always 0: no Windows version applies; themed drawing is left to the widget style.

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <vector>
 
 #include "platform/file_handle.h"
@@ -10,14 +12,23 @@
 
 namespace platform {
 
+namespace {
+
+std::atomic<bool> failWritingCloses{false};
+
+}  // namespace
+
+void failWritingClosesForTesting(bool fail) { failWritingCloses = fail; }
+
 FileHandle::~FileHandle() { close(); }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_), writing_(other.writing_) { other.fd_ = -1; }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        writing_ = other.writing_;
         other.fd_ = -1;
     }
     return *this;
@@ -48,6 +59,7 @@ int createNewFile(int dirFd, const char* name, unsigned permissions) {
 bool FileHandle::openForReading(const std::string& path) {
     close();
     fd_ = openRegularFile(AT_FDCWD, path.c_str());
+    writing_ = false;
     return fd_ >= 0;
 }
 
@@ -55,12 +67,14 @@ bool FileHandle::openForReadingIn(const FolderHandle& folder, const std::string&
     close();
     if (folder.descriptor() < 0 || name.empty()) return false;
     fd_ = openRegularFile(folder.descriptor(), name.c_str());
+    writing_ = false;
     return fd_ >= 0;
 }
 
 bool FileHandle::createNew(const std::string& path, unsigned permissions) {
     close();
     fd_ = createNewFile(AT_FDCWD, path.c_str(), permissions);
+    writing_ = true;
     return fd_ >= 0;
 }
 
@@ -68,20 +82,24 @@ bool FileHandle::createNewIn(const FolderHandle& folder, const std::string& name
     close();
     if (folder.descriptor() < 0 || name.empty()) return false;
     fd_ = createNewFile(folder.descriptor(), name.c_str(), permissions);
+    writing_ = true;
     return fd_ >= 0;
 }
 
-void FileHandle::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+bool FileHandle::close() {
+    if (fd_ < 0) return true;
+    // The descriptor is gone after close whatever it answers, so it is never closed twice.
+    bool closed = ::close(fd_) == 0 || errno == EINTR;
+    if (writing_ && failWritingCloses) closed = false;
+    fd_ = -1;
+    return closed;
 }
 
 bool FileHandle::info(Info& out) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     out.length = static_cast<std::uint64_t>(st.st_size);
+    out.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
     out.permissions = st.st_mode & 07777;
     out.lastWriteSeconds = st.st_mtim.tv_sec;
     out.lastWriteNanoseconds = st.st_mtim.tv_nsec;
@@ -103,12 +121,13 @@ bool FileHandle::setPermissions(unsigned permissions) {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
+        offset += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
@@ -116,44 +135,81 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-CopyResult copyFileData(FileHandle& source, FileHandle& target, std::size_t chunkSize,
-                        const std::function<bool()>& shouldStop) {
+CopyResult copyFileData(FileHandle& source, FileHandle& target, const FileHandle::Info& sourceInfo,
+                        std::size_t chunkSize, const std::function<bool(std::uint64_t)>& shouldStop) {
+    const std::uint64_t length = sourceInfo.length;
     CopyResult result;
     const int in = source.descriptor();
     const int out = target.descriptor();
+    const off_t end = static_cast<off_t>(length);
     // The kernel copy moves data without passing it through user space (and shares blocks
     // on file systems that can). On any error it gives way to plain reads and writes from the
-    // same position, which tell a failing read from a failing write.
+    // same offset, which tell a failing read from a failing write.
     bool kernelCopy = true;
-    while (kernelCopy) {
-        if (shouldStop && shouldStop()) {
-            result.stopped = true;
-            return result;
+    std::vector<char> buffer;
+    off_t position = 0;
+    off_t written = 0;
+    // Only the stretches that hold data are copied, so a sparse file stays sparse (the kernel
+    // copy alone writes its holes out as zeros on most file systems). A file that takes as
+    // much disk as its length has no holes worth looking for.
+    const bool sparse = sourceInfo.allocated < length;
+    while (position < end) {
+        off_t data = sparse ? ::lseek(in, position, SEEK_DATA) : position;
+        if (data < 0) {
+            if (errno == ENXIO) break;  // a hole up to the end
+            data = position;            // the file system cannot tell: everything is data
         }
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunkSize, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            kernelCopy = false;
-            break;
+        if (data >= end) break;
+        off_t hole = sparse ? ::lseek(in, data, SEEK_HOLE) : end;
+        if (hole <= data || hole > end) hole = end;
+        position = data;
+        while (position < hole) {
+            if (shouldStop && shouldStop(static_cast<std::uint64_t>(position))) {
+                result.bytesRead = static_cast<std::uint64_t>(position);
+                result.stopped = true;
+                return result;
+            }
+            const std::size_t want = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(chunkSize), hole - position));
+            ssize_t n;
+            if (kernelCopy) {
+                loff_t from = position, to = position;
+                n = ::copy_file_range(in, &from, out, &to, want, 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    kernelCopy = false;
+                    continue;
+                }
+            } else {
+                buffer.resize(chunkSize);
+                n = ::pread(in, buffer.data(), want, position);
+                if (n < 0 && errno == EINTR) continue;
+                if (n > 0 && !writeAllAt(out, buffer.data(), static_cast<std::size_t>(n), position)) {
+                    result.bytesRead = static_cast<std::uint64_t>(position);
+                    result.writeFailed = true;
+                    return result;
+                }
+            }
+            if (n <= 0) {
+                // The file ended early (it shrank) or could not be read further.
+                result.bytesRead = static_cast<std::uint64_t>(position);
+                return result;
+            }
+            position += n;
+            written = position;
         }
-        if (n == 0) return result;
-        result.bytesRead += static_cast<std::uint64_t>(n);
     }
-    std::vector<char> buffer(chunkSize);
-    for (;;) {
-        if (shouldStop && shouldStop()) {
-            result.stopped = true;
-            return result;
-        }
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return result;
-        result.bytesRead += static_cast<std::uint64_t>(n);
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-            result.writeFailed = true;
-            return result;
-        }
+    // A hole at the end is given its length without writing it.
+    if (written < end && ::ftruncate(out, end) != 0) {
+        result.bytesRead = static_cast<std::uint64_t>(written);
+        result.writeFailed = true;
+        return result;
     }
+    result.bytesRead = length;
+    // A file that holds more than its length says would otherwise be backed up cut short; the
+    // kernel's own files report a length of 0.
+    char probe;
+    if (length == 0 && ::pread(in, &probe, 1, 0) == 1) result.bytesRead = 1;
+    return result;
 }
 
 }  // namespace platform

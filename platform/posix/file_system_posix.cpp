@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/stat_conversion.h"
+#include "platform/posix/tree_removal.h"
 
 namespace platform {
 
@@ -45,27 +46,32 @@ void removeContentsAt(int dirFd) {
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) removeContentsAt(child);
-            ::unlinkat(::dirfd(dir), name, AT_REMOVEDIR);
-        } else {
+        if (S_ISDIR(st.st_mode))
+            posix::removeFolderTreeAt(::dirfd(dir), name);
+        else
             ::unlinkat(::dirfd(dir), name, 0);
-        }
     }
     ::closedir(dir);
 }
 
 }  // namespace
 
+namespace posix {
+
+bool removeFolderTreeAt(int dirFd, const char* name) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    removeContentsAt(fd);
+    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace posix
+
 bool removeFolderTree(const std::string& path) {
     if (path.empty()) return false;
     std::string folder = path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    removeContentsAt(fd);
-    return ::rmdir(folder.c_str()) == 0;
+    return posix::removeFolderTreeAt(AT_FDCWD, folder.c_str());
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
@@ -98,6 +104,28 @@ bool writeWholeFile(const std::string& path, const std::string& data, bool exclu
     }
     if (::close(fd) != 0) ok = false;
     return ok;
+}
+
+NewFileResult writeNewFile(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
+    const char* p = data.data();
+    std::size_t left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok) return NewFileResult::Written;
+    ::unlink(path.c_str());  // ours: created above with O_EXCL
+    return NewFileResult::Failed;
 }
 
 bool readWholeFile(const std::string& path, std::string& out) {

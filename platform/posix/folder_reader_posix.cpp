@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/folder_reader.h"
@@ -44,6 +45,36 @@ bool FolderReader::identity(std::uint64_t& device, std::uint64_t& inode) const {
     device = st.device;
     inode = st.inode;
     return true;
+}
+
+bool FolderReader::onPseudoFileSystem() const {
+    struct statfs fs {};
+    if (!impl_->dir || ::fstatfs(::dirfd(impl_->dir), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0:      // proc
+        case 0x62656572:  // sysfs
+        case 0x1cd1:      // devpts
+        case 0x27e0eb:    // cgroup
+        case 0x63677270:  // cgroup2
+        case 0x64626720:  // debugfs
+        case 0x74726163:  // tracefs
+        case 0x73636673:  // securityfs
+        case 0xcafe4a11:  // bpf
+        case 0x6165676c:  // pstore
+        case 0xde5e81e4:  // efivarfs
+        case 0x62656570:  // configfs
+        case 0x65735543:  // fusectl
+        case 0x19800202:  // mqueue
+        case 0x42494e4d:  // binfmt_misc
+        case 0xf97cff8c:  // selinuxfs
+        case 0x6e736673:  // nsfs
+        case 0x50495045:  // pipefs
+        case 0x534f434b:  // sockfs
+        case 0x454d444d:  // devmem
+            return true;
+        default:
+            return false;
+    }
 }
 
 void FolderReader::close() {

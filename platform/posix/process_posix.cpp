@@ -38,7 +38,7 @@ void reapInBackground(pid_t pid) {
 }  // namespace
 
 ProgramOutcome runProgram(const std::string& path, const std::string& workingFolder,
-                          long long waitMilliseconds) {
+                          long long waitMilliseconds, const std::function<bool()>& stopWaiting) {
     ProgramOutcome outcome;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -75,6 +75,10 @@ ProgramOutcome runProgram(const std::string& path, const std::string& workingFol
             }
             if (done < 0 && errno != EINTR) return outcome;
             if (std::chrono::steady_clock::now() >= deadline) break;
+            if (stopWaiting && stopWaiting()) {
+                outcome.cutShort = true;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -36,7 +36,10 @@ bool statusAt(int dirFd, const char* name, bool followLinks, FileStatus& out) {
     if (!statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, out)) return false;
     if (!followLinks || out.kind != EntryKind::SymbolicLink) return true;
     FileStatus destination;
-    if (statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT, destination)) out = destination;
+    if (statxAt(dirFd, name, AT_STATX_SYNC_AS_STAT, destination)) {
+        out = destination;
+        out.viaLink = true;
+    }
     // A dangling link still exists as an entry: it reports the link itself.
     return true;
 }

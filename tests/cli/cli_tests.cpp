@@ -1,13 +1,20 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
+#include "cli/terminal_text.h"
 #include "platform/user_lock.h"
 #include "store/catalogue_path.h"
 #include "tests/common/test_support.h"
@@ -117,6 +124,8 @@ TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
          "Please enter a day at least 1 or at most 31."},
         {{"add-job", "--name", "N", "--target", "d"}, "--target belongs to a location: give --source first"},
         {{"add-job", "--name", "N", "--source", "src", "--bogus"}, "unknown option for add-job: --bogus"},
+        {{"add-job", "--name", "S", "--source", "src", "--target", "d", "--structure", "a/../../outside"},
+         "--structure may not contain \"..\""},
         {{"run", "nobody"}, "no job with the id or name \"nobody\""},
         {{"show-log", "../../etc/passwd"}, "a log id is a number"},
         {{"frobnicate"}, "unknown command frobnicate"},
@@ -180,4 +189,140 @@ TEST_F(CliTest, DaemonStartsADueJobAndStopsCleanlyOnSigterm) {
     Result stopped = finish(daemon);
     EXPECT_EQ(stopped.code, 0) << stopped.err;
     EXPECT_EQ(cli({"run", "due"}).code, 0) << "the lock was released";
+}
+
+namespace {
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+void writeLargeFile(const std::string& path, std::size_t megabytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string block(1 << 20, 'x');
+    for (std::size_t i = 0; i < megabytes; ++i) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+    return condition();
+}
+
+}  // namespace
+
+// A signal mid-copy: the copy ends at its next step, its temporary file goes, the run writes
+// its log (saying it was stopped) and its row, and the exit code tells the shell which signal.
+TEST_F(CliTest, ASignalStopsARunMidCopyCleanly) {
+    ::mkdir((work + "/big").c_str(), 0755);
+    writeLargeFile(work + "/big/large.bin", 512);
+    ASSERT_EQ(cli({"add-job", "--name", "large", "--source", "big", "--target", "dst"}).code, 0);
+    ::mkdir((work + "/dst").c_str(), 0755);
+    const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    std::size_t runs = 0;
+    for (auto [signal, code] : signals) {
+        const pid_t run = start({"run", "large"});
+        ASSERT_TRUE(waitUntil([&] { return !entries(work + "/dst").empty(); })) << "the copy began";
+        ::kill(run, signal);
+        const Result stopped = finish(run);
+        EXPECT_EQ(stopped.code, code) << signal << stopped.err;
+        EXPECT_EQ(entries(work + "/dst"), std::vector<std::string>{}) << "no temporary file, no half copy";
+        const std::string logs = cli({"logs", "large"}).out;
+        ASSERT_EQ(std::count(logs.begin(), logs.end(), '\n'), static_cast<long>(++runs)) << "a LOG row per run";
+        EXPECT_NE(logs.find("\t1\n"), std::string::npos) << "warning level: stopped, not clean";
+        const std::string text = cli({"show-log", logs.substr(0, logs.find('\t'))}).out;
+        EXPECT_NE(text.find("\n[Anomaly]\nWARNING: The run was stopped before it finished.\n"), std::string::npos) << text;
+    }
+}
+
+// A stop request cuts a before script's wait short, for run and daemon alike; the script is
+// not judged failed for it.
+TEST_F(CliTest, ASignalCutsABeforeScriptsWaitShort) {
+    writeFile(work + "/hang.sh", "#!/bin/sh\ntouch began\nexec sleep 60\n");
+    ::chmod((work + "/hang.sh").c_str(), 0755);
+    ASSERT_EQ(cli({"add-job", "--name", "hangs", "--source", "src", "--target", "dst", "--before", "hang.sh", "--wait",
+                   "3600", "--start", "2020-01-01 08:00", "--daily", "1"})
+                  .code,
+              0);
+    struct Case {
+        std::vector<std::string> args;
+        int signal;
+        int code;
+    };
+    const Case cases[] = {{{"run", "hangs"}, SIGINT, 130}, {{"--quiet", "daemon"}, SIGTERM, 0}};
+    for (const Case& c : cases) {
+        ::unlink((work + "/began").c_str());
+        const pid_t pid = start(c.args);
+        ASSERT_TRUE(waitUntil([&] { return exists(work + "/began"); })) << c.args[0];
+        ::kill(pid, c.signal);
+        const Result stopped = finish(pid);
+        EXPECT_EQ(stopped.code, c.code) << c.args[0] << stopped.err;
+        const std::string logs = cli({"logs", "hangs"}).out;
+        const std::string text = cli({"show-log", logs.substr(0, logs.find('\t'))}).out;
+        EXPECT_NE(text.find("WARNING: The run was stopped before it finished.\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Before script"), std::string::npos) << "a wait cut short is no script failure";
+    }
+}
+
+TEST_F(CliTest, AnUnusableCatalogueIsAnErrorNeverAnEmptyList) {
+    ASSERT_EQ(cli({"add-job", "--name", "J", "--source", "src", "--target", "dst"}).code, 0);
+    const std::string catalogue = store::cataloguePath();
+    const std::string whole = readFile(catalogue);
+
+    // The LOG row cannot be stored: the run is not reported clean.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(catalogue.c_str(), &db);
+        sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON LOG BEGIN SELECT RAISE(ABORT, 'no room'); END", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const Result unrecorded = cli({"run", "J"});
+    EXPECT_EQ(unrecorded.code, 74);
+    EXPECT_NE(unrecorded.err.find("could not be recorded in the catalogue " + catalogue + ": no room"), std::string::npos)
+        << unrecorded.err;
+
+    writeFile(catalogue, "not a catalogue at all" + std::string(4096, '\x7f'));
+    for (auto args : std::vector<std::vector<std::string>>{{"jobs"}, {"run", "J"}, {"--quiet", "daemon"}, {"logs", "J"}}) {
+        const Result result = cli(args);
+        EXPECT_EQ(result.code, 74) << args.back();
+        EXPECT_NE(result.err.find("the catalogue " + catalogue + " cannot be used: file is not a database"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(readFile(catalogue), "not a catalogue at all" + std::string(4096, '\x7f')) << "never written";
+}
+
+TEST_F(CliTest, NamesThatWouldMisleadAreRefused) {
+    ASSERT_EQ(cli({"add-job", "--name", "twin", "--source", "src", "--target", "a"}).code, 0);
+    ASSERT_EQ(cli({"add-job", "--name", "twin", "--source", "src", "--target", "b"}).code, 0);
+    const Result ambiguous = cli({"run", "twin"});
+    EXPECT_EQ(ambiguous.code, 64);
+    EXPECT_NE(ambiguous.err.find("2 jobs are named \"twin\"; give the job's id instead"), std::string::npos) << ambiguous.err;
+    EXPECT_FALSE(exists(work + "/a/a.txt"));
+    EXPECT_EQ(cli({"run", "2"}).code, 0);
+    EXPECT_TRUE(exists(work + "/b/a.txt"));
+
+    for (const char* name : {"two\nlines", "tab\there", "esc\x1b[2Jape"}) {
+        const Result refused = cli({"add-job", "--name", name, "--source", "src", "--target", "c"});
+        EXPECT_EQ(refused.code, 64);
+        EXPECT_NE(refused.err.find("a job name must not contain control characters"), std::string::npos);
+    }
+}
+
+TEST(TerminalText, ControlCharactersAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/name.txt", "plain/name.txt"},
+        {"evil\x1b]0;title\x07.txt", "evil\\x1b]0;title\\x07.txt"},
+        {"line\nbreak\rand\ttab\x7f", "line\\x0abreak\\x0dand\\x09tab\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"c1 \xc2\x9b" "2J and \xc3\xa9t\xc3\xa9", "c1 \\xc2\\x9b2J and \xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::escapeControls(raw), shown);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -16,6 +17,8 @@ std::string freshFolder(const std::string& hint);
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> listFolder(const std::string& path);
 // Sets TZ and makes the C library read it again.
 void setTimeZone(const std::string& tz);
 

@@ -26,10 +26,10 @@ TEST_F(EngineTest, TargetPathMirrorsTheSourceUnderTheStructure) {
     EXPECT_EQ(engine::TargetPathFor(location, entry), "/mnt/backup/sub/a:b.txt");
     location.TARGET_STRUCTURE = "daily/";
     EXPECT_EQ(engine::TargetPathFor(location, entry), "/mnt/backup/daily/sub/a:b.txt");
-    EXPECT_EQ(engine::TemporaryPathFor("/t/name"), "/t/name.tmp_2011.tmp");
+    EXPECT_EQ(engine::TemporaryNameFor("name", 0xabc), "name.000000000abc.tmp_2011.tmp");
     const std::string longName(250, 'n');
-    const std::string temporary = engine::TemporaryPathFor("/t/" + longName);
-    EXPECT_EQ(temporary.size() - 3, 255u);
+    const std::string temporary = engine::TemporaryNameFor(longName, 1);
+    EXPECT_EQ(temporary.size(), 255u);
     EXPECT_EQ(temporary.substr(temporary.size() - 13), ".tmp_2011.tmp");
 }
 
@@ -63,13 +63,14 @@ TEST_F(EngineTest, CopyDecisionBySizeAndLastWriteTime) {
     EXPECT_EQ(job->StatusText.rfind("Check file: ", 0) == 0 || job->StatusText.rfind("Copy file: ", 0) == 0, true);
 }
 
-TEST_F(EngineTest, PrivateFilesStayPrivateAndLeftoverTemporaryFilesAreReplaced) {
+TEST_F(EngineTest, PrivateFilesStayPrivateAndNamesLikeTemporaryFilesAreLeftAlone) {
     const std::string src = dir("src"), dst = dir("dst");
     writeFile(src + "/secret", "s3cret");
     ::chmod((src + "/secret").c_str(), 0600);
     writeFile(src + "/tool", "#!/bin/sh\n");
     ::chmod((src + "/tool").c_str(), 04755);  // set-user-ID: never carried into the backup
-    writeFile(dst + "/secret.tmp_2011.tmp", "stale leftover of an earlier failure, longer than the file");
+    const std::string leftover = "stale leftover of an earlier failure, longer than the file";
+    writeFile(dst + "/secret.tmp_2011.tmp", leftover);
     JOB_t* job = addJob("modes");
     addLocation(job, src, dst);
     LOG_t& log = run(job);
@@ -80,7 +81,9 @@ TEST_F(EngineTest, PrivateFilesStayPrivateAndLeftoverTemporaryFilesAreReplaced) 
     ::stat((dst + "/tool").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(readFile(dst + "/secret"), "s3cret");
-    EXPECT_FALSE(exists(dst + "/secret.tmp_2011.tmp"));
+    // A name the copy did not create is never taken or removed by it.
+    EXPECT_EQ(readFile(dst + "/secret.tmp_2011.tmp"), leftover);
+    EXPECT_EQ(listFolder(dst), (std::vector<std::string>{"secret", "secret.tmp_2011.tmp", "tool"}));
 }
 
 TEST_F(EngineTest, AReadOnlyTargetIsReplacedAtomically) {
@@ -106,7 +109,7 @@ TEST_F(EngineTest, ASourceThatChangesLengthDuringTheCopyLeavesTheTargetUntouched
     EXPECT_EQ(log.STATUS_LEVEL, 2);
     EXPECT_NE(logText(log).find("ERROR: Unable to properly copy file: " + src + "/status\n"), std::string::npos);
     EXPECT_EQ(readFile(dst + "/status"), "previous backup");
-    EXPECT_FALSE(exists(dst + "/status.tmp_2011.tmp"));
+    EXPECT_EQ(listFolder(dst), std::vector<std::string>{"status"});
     EXPECT_EQ(log.Copied, 0u);
 }
 
@@ -123,8 +126,11 @@ TEST_F(EngineTest, OccupiedTargetPathsFailWithTheirPaths) {
     const std::string text = logText(log);
     EXPECT_EQ(log.STATUS_LEVEL, 2);
     EXPECT_NE(text.find("ERROR: Unable to create file: " + dst + "/folder/inner\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("ERROR: Unable to properly rename file: " + dst + "/file.tmp_2011.tmp\n"), std::string::npos)
-        << text;
+    const std::size_t rename = text.find("ERROR: Unable to properly rename file: " + dst + "/file.");
+    ASSERT_NE(rename, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find('\n', rename) - 13, 13), ".tmp_2011.tmp");
+    EXPECT_EQ(listFolder(dst + "/file"), std::vector<std::string>{}) << "its own temporary file is removed";
+    EXPECT_EQ(listFolder(dst), (std::vector<std::string>{"file", "folder"}));
     EXPECT_EQ(readFile(dst + "/folder"), "a file where a folder belongs");
 }
 
@@ -140,10 +146,7 @@ TEST_F(EngineTest, PermissionFailuresAreLoggedWithTheirPaths) {
     JOB_t* job = addJob("permissions");
     addLocation(job, src, dst);
     addLocation(job, src, locked);
-    ::chmod(store::strandkeepDataFolder().c_str(), 0777);
-    ::chmod((store::strandkeepDataFolder() + "Strandkeep.db").c_str(), 0666);
-    ::chmod(::getenv("XDG_DATA_HOME"), 0777);
-    ::chmod((std::string(::getenv("XDG_DATA_HOME")) + "/Quenlow").c_str(), 0777);
+    openCatalogueToEveryone();
     const int result = runUnprivileged([&] {
         model->SetJobState(*job, STARTING);
         engine::RunJob(*model, *job);
@@ -191,6 +194,7 @@ TEST_F(EngineTest, ACopyInProgressEndsOnAStopRequestWithoutTouchingTheTarget) {
     writeFile(dst + "/big", "old");
     JOB_t* job = addJob("big");
     addLocation(job, src, dst);
+    model->SetJobState(*job, STARTING);
     model->SetJobState(*job, RUNNING);
     job->CurrentLog = std::make_unique<LOG_t>();
     engine::JobRun run;

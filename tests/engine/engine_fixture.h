@@ -66,6 +66,14 @@ protected:
         return text;
     }
 
+    // Lets a run as another user (runUnprivileged) write the run log and its catalogue row.
+    static void openCatalogueToEveryone() {
+        ::chmod(store::strandkeepDataFolder().c_str(), 0777);
+        ::chmod((store::strandkeepDataFolder() + "Strandkeep.db").c_str(), 0666);
+        ::chmod(::getenv("XDG_DATA_HOME"), 0777);
+        ::chmod((std::string(::getenv("XDG_DATA_HOME")) + "/Quenlow").c_str(), 0777);
+    }
+
     static std::string dir(const std::string& hint) { return testing_support::freshFolder(hint); }
     static void mkdirs(const std::string& path) { ::mkdir(path.c_str(), 0755); }
 

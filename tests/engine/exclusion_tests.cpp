@@ -11,7 +11,7 @@ TEST_F(EngineTest, ExclusionKeysMatchWholePathsWithoutCase) {
     exclude(location, "/data/.*", EXCLUSION_REGEX);
     exclude(location, "/backup/home");
     model->BuildExclusionKeys(*location);
-    EXPECT_EQ(location->ExclusionKeys, "/DATA/TEMP|/DATA/OLD.TXT|/BACKUP/HOME|");
+    EXPECT_EQ(location->ExclusionKeys, std::string("/DATA/TEMP\0/DATA/OLD.TXT\0/BACKUP/HOME\0", 38));
 
     const std::pair<const char*, bool> cases[] = {
         {"/data/Temp", false},   {"/DATA/TEMP", false},     {"/data/temp", false},  {"/data/Temp2", true},

@@ -46,8 +46,10 @@ TEST(FileCopy, CopiesEveryByteAndStopsWhenAsked) {
     writeFile(dir + "/src", data);
     platform::FileHandle in, out;
     ASSERT_TRUE(in.openForReading(dir + "/src"));
+    platform::FileHandle::Info whole;
+    ASSERT_TRUE(in.info(whole));
     ASSERT_TRUE(out.createNew(dir + "/dst", 0600));
-    const auto result = platform::copyFileData(in, out, 1000, [] { return false; });
+    const auto result = platform::copyFileData(in, out, whole, 1000, [](std::uint64_t) { return false; });
     out.close();
     EXPECT_EQ(result.bytesRead, data.size());
     EXPECT_FALSE(result.writeFailed);
@@ -57,7 +59,7 @@ TEST(FileCopy, CopiesEveryByteAndStopsWhenAsked) {
     ASSERT_TRUE(in2.openForReading(dir + "/src"));
     ASSERT_TRUE(out2.createNew(dir + "/dst2", 0600));
     int chunks = 0;
-    const auto stopped = platform::copyFileData(in2, out2, 1000, [&] { return ++chunks > 2; });
+    const auto stopped = platform::copyFileData(in2, out2, whole, 1000, [&](std::uint64_t) { return ++chunks > 2; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.bytesRead, 2000u);
 }

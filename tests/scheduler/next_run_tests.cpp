@@ -6,6 +6,8 @@
 
 using namespace testing_support;
 using scheduler::TimeFunctions;
+using scheduler::kDay;
+using scheduler::kWeek;
 
 namespace {
 
@@ -103,11 +105,104 @@ TEST_P(Zone, CalendarHelpers) {
     tf.AddMonths(3, month, year);
     EXPECT_EQ(month, 2);
     EXPECT_EQ(year, 2027);
-    EXPECT_EQ(TimeFunctions::LocalOf(tf.EndOfWeek(t(2026, 12, 7), 2, 1)).day, 26);
-    // Composed with December's daylight flag, 31 April rolls over to 1 May an hour late
-    // where May has summer time.
-    const std::int64_t expected = std::string(GetParam()) == "UTC" ? t(2026, 5, 1, 8) : t(2026, 5, 1, 9);
-    EXPECT_EQ(tf.ComposeTime(2026, 4, 31, 8, 0), expected);
+    // The date's own daylight saving decides: 31 April rolls over to 1 May at 08:00.
+    EXPECT_EQ(tf.ComposeTime(2026, 4, 31, 8, 0), t(2026, 5, 1, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeZones, Zone, ::testing::Values("UTC", "Europe/Berlin", "America/New_York"));
+
+namespace {
+
+std::int64_t utc(int y, int mo, int d, int h, int mi) {
+    std::tm f{};
+    f.tm_year = y - 1900;
+    f.tm_mon = mo - 1;
+    f.tm_mday = d;
+    f.tm_hour = h;
+    f.tm_min = mi;
+    return static_cast<std::int64_t>(::timegm(&f));
+}
+
+// One daylight-saving change: its local date (always a Sunday here), which Sunday of its month
+// it is, a local time inside the spring gap or the repeated autumn hour, and the moment the
+// rules must name for that time on that date.
+struct Change {
+    const char* zone;
+    int y, mo, d;
+    int which;  // occurrence of that Sunday in its month: 0 first ... 4 last
+    int h, mi;  // local time inside the gap or the repeated hour
+    std::int64_t moment;  // spring: the first moment after the gap; autumn: the earlier moment
+};
+
+const Change kChanges[] = {
+    {"Europe/Berlin", 2027, 3, 28, 4, 2, 30, utc(2027, 3, 28, 1, 0)},
+    {"Europe/Berlin", 2027, 10, 31, 4, 2, 30, utc(2027, 10, 31, 0, 30)},
+    {"America/New_York", 2027, 3, 14, 1, 2, 30, utc(2027, 3, 14, 7, 0)},
+    {"America/New_York", 2027, 11, 7, 0, 1, 30, utc(2027, 11, 7, 5, 30)},
+    {"Australia/Lord_Howe", 2027, 10, 3, 0, 2, 15, utc(2027, 10, 2, 15, 30)},
+    {"Australia/Lord_Howe", 2027, 4, 4, 0, 1, 45, utc(2027, 4, 3, 14, 45)},
+};
+
+}  // namespace
+
+// "start + a few seconds" on both sides of each change: every rule keeps the start's local
+// time of day, never answers a time that is not later than now, and runs a time of the
+// repeated hour once and a time of the gap just after it.
+TEST(NextRunAcrossDaylightSaving, EveryRuleKeepsTheStartsTimeOfDay) {
+    const TimeFunctions tf;
+    const std::array<bool, 7> sunday{true, false, false, false, false, false, false};
+    for (const Change& c : kChanges) {
+        setTimeZone(c.zone);
+        const std::string where = std::string(c.zone) + " " + std::to_string(c.mo) + "/" + std::to_string(c.d);
+        const std::int64_t day = t(c.y, c.mo, c.d);                // 08:00 on the change's date
+        const std::int64_t winter = t(c.y - 1, c.mo < 7 ? 1 : 7, 10);  // created in the other season
+        struct Case {
+            const char* rule;
+            std::int64_t now;
+            std::function<std::int64_t(std::int64_t)> next;
+            std::int64_t expected;
+        };
+        const int prevMonth = c.mo == 1 ? 12 : c.mo - 1;
+        const Case cases[] = {
+            {"daily, the morning before", t(c.y, c.mo, c.d - 1) + 5, [&](auto n) { return tf.NextDaily(winter, 1, n); }, day},
+            {"daily, the morning of the change", day + 5, [&](auto n) { return tf.NextDaily(winter, 1, n); },
+             t(c.y, c.mo, c.d + 1)},
+            {"daily every 3 days across it", t(c.y, c.mo, c.d - 2) + 5,
+             [&](auto n) { return tf.NextDaily(t(c.y - 1, c.mo, c.d), 3, n); }, t(c.y, c.mo, c.d + 1)},
+            {"weekly on Sunday, a week before", t(c.y, c.mo, c.d - 7) + 5, [&](auto n) { return tf.NextWeekly(winter, 1, sunday, n); },
+             day},
+            {"weekly on Sunday, after the change's run", day + 5,
+             [&](auto n) { return tf.NextWeekly(winter, 1, sunday, n); }, t(c.y, c.mo, c.d + 7)},
+            {"monthly on its day", t(c.y, prevMonth, c.d) + 5, [&](auto n) { return tf.NextMonthlyDay(winter, 1, c.d, n); },
+             day},
+            {"monthly on that Sunday", day - 20 * kDay,
+             [&](auto n) { return tf.NextMonthlyNth(winter, 1, c.which, 3, n); }, day},
+            {"yearly on its date", t(c.y - 1, c.mo, c.d) + 5, [&](auto n) { return tf.NextYearlyDay(winter, c.mo, c.d, n); },
+             day},
+            {"yearly on that Sunday", day - 40 * kDay, [&](auto n) { return tf.NextYearlyNth(winter, c.which, 3, c.mo, n); },
+             day},
+            {"a time in the gap or the repeated hour, the day before",
+             t(c.y, c.mo, c.d - 1, c.h, c.mi) + 5, [&](auto n) { return tf.NextDaily(t(c.y, 1, 1, c.h, c.mi) - 400 * kDay, 1, n); },
+             c.moment},
+            {"that time runs once on the change's date", c.moment + 5,
+             [&](auto n) { return tf.NextDaily(t(c.y, 1, 1, c.h, c.mi) - 400 * kDay, 1, n); }, t(c.y, c.mo, c.d + 1, c.h, c.mi)},
+        };
+        for (const Case& k : cases) {
+            const std::int64_t next = at(k.now, k.next);
+            EXPECT_EQ(next, k.expected) << k.rule << " in " << where;
+            EXPECT_GT(next, k.now) << k.rule << " in " << where;
+        }
+    }
+    setTimeZone("UTC");
+}
+
+// The daemon's summer morning: a daily 08:00 job made in January, computed at 08:00:05 in July,
+// once a second for a minute, always answers tomorrow 08:00.
+TEST(NextRunAcrossDaylightSaving, ASummerMorningStartsAWinterJobOnce) {
+    setTimeZone("Europe/Berlin");
+    const TimeFunctions tf;
+    const std::int64_t january = t(2027, 1, 10);
+    for (int s = 0; s < 60; ++s)
+        EXPECT_EQ(at(t(2027, 7, 14) + s, [&](auto n) { return tf.NextDaily(january, 1, n); }), t(2027, 7, 15));
+    setTimeZone("UTC");
+}

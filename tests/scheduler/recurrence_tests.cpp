@@ -96,6 +96,19 @@ TEST(ScheduleValidation, MessagesPagesAndControls) {
          "Please enter a day at least 1 or at most 31.", "", "eb_Monthly_MonthDay"},
         {"yearly 0", [](ScheduleForm& f) { f.interval = 4; f.yearlyDay = "0"; }, "Schedule",
          "Please enter a day at least 1 or at most 31.", "", "eb_Yearly_MonthDay"},
+        // Beyond what a stored block may hold: refused here rather than disabling the job later.
+        {"daily above the limit", [](ScheduleForm& f) { f.interval = 1; f.dailyDays = "1000001"; }, "Schedule",
+         "Not a vaild number.", "", ""},
+        {"daily beyond 64 bits", [](ScheduleForm& f) { f.interval = 1; f.dailyDays = "99999999999999999999"; }, "Schedule",
+         "Not a vaild number.", "", ""},
+        {"weekly above the limit", [](ScheduleForm& f) { f.interval = 2; f.weeklyWeeks = "2000000"; f.weekDays[1] = true; },
+         "Schedule", " is not a vaild number", "", ""},
+        {"monthly above the limit", [](ScheduleForm& f) { f.interval = 3; f.monthlyMonths = "1000001"; }, "Schedule",
+         "Invalid Data for Monthly Ocurrence", "", ""},
+        {"monthly kind out of range", [](ScheduleForm& f) { f.interval = 3; f.monthlyByDay = false; f.monthlyDayKind = 10; },
+         "Schedule", "Invalid Data for Monthly Ocurrence", "", ""},
+        {"yearly month out of range", [](ScheduleForm& f) { f.interval = 4; f.yearlyByDay = false; f.yearlyMonth2 = 12; },
+         "Schedule", "Invalid Data for Yearly Ocurrence", "", ""},
     };
     for (const Case& c : cases) {
         ScheduleForm form;
@@ -132,6 +145,24 @@ TEST(ScheduleValidation, AcceptsTrimsAndWarnsOfShortMonths) {
     none.jobName = "Job";
     none.dailyDays = "garbage";  // other panels are not checked
     EXPECT_TRUE(scheduler::ValidateSchedule(none).ok);
+
+    // Every page accepted encodes to a block the next start can use, up to the limit itself.
+    for (int interval = 1; interval <= 4; ++interval) {
+        for (bool second : {false, true}) {
+            ScheduleForm f;
+            f.jobName = "Job";
+            f.interval = interval;
+            f.dailyEveryDay = second;
+            f.dailyDays = f.weeklyWeeks = f.monthlyMonths = f.monthlyMonths2 = "1000000";
+            f.weekDays[6] = true;
+            f.monthlyByDay = f.yearlyByDay = !second;
+            f.monthlyOccurrence = f.yearlyOccurrence = 4;
+            f.monthlyDayKind = f.yearlyDayKind = 9;
+            f.yearlyMonth = f.yearlyMonth2 = 11;
+            ASSERT_TRUE(scheduler::ValidateSchedule(f).ok) << interval << second;
+            EXPECT_TRUE(scheduler::RecurrenceBlockUsable(scheduler::EncodeRecurrence(f, interval))) << interval << second;
+        }
+    }
 }
 
 TEST(RecurrenceBlocks, OnlyComputableBlocksAreUsable) {

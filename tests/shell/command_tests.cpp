@@ -83,7 +83,7 @@ private slots:
         auto form = openWindow(idleScheduler());
         auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
         engine::Model& model = form->model();
-        model.SetJobState(*model.JobAt(1), RUNNING);
+        QVERIFY(markRunning(model, *model.JobAt(1)));
         QCoreApplication::processEvents();
         selectRows(jobs, {0, 1, 2});
         form->b_RunJobClick();
@@ -99,7 +99,6 @@ private slots:
         QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("Job must be in an IDLE state."));
         QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Warning);
         QCOMPARE(ui::MessageBoxSeam::shown()[0].buttons, QMessageBox::Ok);
-        for (std::size_t i : {0u, 1u, 2u}) model.SetJobState(*model.JobAt(i), IDLE);
         closeWindow(form);
     }
 
@@ -135,7 +134,7 @@ private slots:
         selectRows(jobs, {0, 1});
         form->b_DeleteJobClick();
         form->b_EditJobClick();
-        form->model().SetJobState(*form->model().JobAt(0), RUNNING);
+        QVERIFY(markRunning(form->model(), *form->model().JobAt(0)));
         QCoreApplication::processEvents();
         selectRows(jobs, {0});
         form->b_DeleteJobClick();
@@ -149,7 +148,26 @@ private slots:
         QCOMPARE(shown[2].kind, ui::MessageKind::Confirmation);
         QCOMPARE(shown[2].buttons, QMessageBox::Ok);
         QCOMPARE(form->model().JobCount(), 2u);
-        form->model().SetJobState(*form->model().JobAt(0), IDLE);
+        closeWindow(form);
+    }
+
+    void aCancelledEditDiscardsTheChangesInMemory() {
+        storeJob({"Stored name", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true});
+        auto form = openWindow(idleScheduler());
+        engine::Model& model = form->model();
+        JOB_t* job = model.JobAt(0);
+        {
+            std::lock_guard<std::recursive_mutex> g(model.Lock());
+            job->NAME = "changed in the editor";
+            model.RemoveAllLocations(*job);
+        }
+        model.SetJobState(*job, EDITING);
+        // No editor yet: the editor hook answers Cancel, as a user closing it would.
+        selectRows(form->findChild<QTreeView*>("lv_Jobs"), {0});
+        form->b_EditJobClick();
+        QCOMPARE(model.JobAt(0)->NAME, std::string("Stored name"));
+        QCOMPARE(model.LocationCount(*model.JobAt(0)), 1u);
+        QCOMPARE(model.GetJobState(model.JobAt(0)), IDLE);
         closeWindow(form);
     }
 
@@ -158,13 +176,12 @@ private slots:
         auto form = openWindow(idleScheduler());
         auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
         engine::Model& model = form->model();
-        model.SetJobState(*model.JobAt(0), RUNNING);
+        QVERIFY(markRunning(model, *model.JobAt(0)));
         selectRows(jobs, {0, 1});
         form->b_StopJobClick();
         QCOMPARE(model.GetJobState(model.JobAt(0)), STOPPING);
         QCOMPARE(model.GetJobState(model.JobAt(1)), IDLE);
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
-        model.SetJobState(*model.JobAt(0), IDLE);
         closeWindow(form);
     }
 
@@ -205,6 +222,33 @@ private slots:
         form->findChild<QAction*>("mm_Toolbar")->trigger();
         QVERIFY(form->findChild<QToolBar*>("ToolBar_Main")->isVisible());
         QCOMPARE(form->options().ShowToolbar, 1);
+        closeWindow(form);
+    }
+
+    void listKeysActBeforeTheList() {
+        for (const char* name : {"A", "B", "C"}) storeJob({name, "", "", true});
+        auto form = openWindow(idleScheduler());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        jobs->setFocus();
+        // Ctrl+Shift+A selects every row too, and the enabling rule follows.
+        QTest::keyClick(jobs, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(jobs->selectionModel()->selectedRows().size(), 3);
+        QVERIFY(!enabled(*form, "pop_Edit"));
+        QVERIFY(enabled(*form, "pop_RunNow"));
+        QTest::keyClick(jobs, Qt::Key_Delete);
+        QTest::keyClick(jobs, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(jobs, Qt::Key_Return);
+        QTest::keyClick(jobs, Qt::Key_F2);
+        QStringList texts;
+        for (const auto& message : ui::MessageBoxSeam::shown()) texts << message.text;
+        QCOMPARE(texts, QStringList({"Please select one Job to Delete.", "Please select one Job to Delete.",
+                                     "Please select one Job to Edit.", "Please select one Job to Edit."}));
+        // One job and Delete: the confirmation with its name.
+        selectRows(jobs, {2});
+        ui::MessageBoxSeam::clear();
+        QTest::keyClick(jobs, Qt::Key_Delete);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("DELETE \"C\"?"));
         closeWindow(form);
     }
 

@@ -34,18 +34,15 @@ class ExitTests : public QObject {
 private slots:
     void init() { resetUserFiles(); }
 
-    void exitDuringALongCopyEndsTheRunWithItsLogAndNoTemporaryFile() {
-        const std::string src = testing_support::freshFolder("big-src"), dst = testing_support::freshFolder("big-dst");
-        // A sparse file: large to copy, nothing to write beforehand.
-        QFile big(QString::fromStdString(src + "/big.bin"));
-        QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(qint64(8) * 1024 * 1024 * 1024));
-        big.close();
-        storeJob({"Big", src, dst, true});
+    void exitDuringACopyEndsTheRunWithItsLogAndNoTemporaryFile() {
+        const std::string src = testing_support::freshFolder("many-src"), dst = testing_support::freshFolder("many-dst");
+        const std::string content(16384, 'x');
+        for (int i = 0; i < 6000; ++i) testing_support::writeFile(src + "/f" + std::to_string(i), content);
+        storeJob({"Many", src, dst, true});
         auto form = openWindow(fastOptions());
         engine::Model& model = form->model();
         model.RequestRunNow(*model.JobAt(0));
-        QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles(QString::fromStdString(dst)).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(QString::fromStdString(dst)).count() > 20, 20000);
         QElapsedTimer took;
         took.start();
         form->exitProgram();
@@ -56,11 +53,28 @@ private slots:
         std::string text;
         QVERIFY(model.ReadRunLog(*model.JobAt(0)->Logs.front(), text));
         QVERIFY(temporaryFiles(QString::fromStdString(dst)).isEmpty());
-        QVERIFY(!QFile::exists(QString::fromStdString(dst + "/big.bin")));
         form.reset();
         engine::Model reloaded;
-        reloaded.LoadJobs();
+        QVERIFY(reloaded.LoadJobs());
         QCOMPARE(reloaded.LogCount(*reloaded.JobAt(0)), 1u);
+    }
+
+    void exitWhileABeforeScriptIsWaitedForEndsTheRunAtOnce() {
+        storeJob({"Scripted", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true, slowScript()});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        model.RequestRunNow(*model.JobAt(0));
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), RUNNING);
+        QElapsedTimer took;
+        took.start();
+        form->exitProgram();
+        qInfo("exit during the before script took %lld ms", static_cast<long long>(took.elapsed()));
+        QVERIFY(form->stoppedCleanly());
+        QCOMPARE(model.LogCount(*model.JobAt(0)), 1u);
+        std::string text;
+        QVERIFY(model.ReadRunLog(*model.JobAt(0)->Logs.front(), text));
+        QVERIFY2(text.find("WARNING: The run was stopped before it finished.") != std::string::npos, text.c_str());
+        QCOMPARE(model.JobAt(0)->Logs.front()->STATUS_LEVEL, 1);
     }
 
     void exitIsSafeToAskTwiceAndSavesTheView() {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -33,7 +34,16 @@ struct JobSpec {
     std::string source;  // empty: no location
     std::string target;
     bool disabled = true;
+    std::string beforeScript;  // waited for up to a minute
 };
+
+// A before script that keeps its run busy for half a minute unless the run is stopped.
+inline std::string slowScript() {
+    const std::string path = testing_support::freshFolder("script") + "/wait.sh";
+    testing_support::writeFile(path, "#!/bin/sh\nsleep 30\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
 
 // Stores a job the way the editor would and returns its AID.
 inline std::int64_t storeJob(const JobSpec& spec) {
@@ -44,6 +54,11 @@ inline std::int64_t storeJob(const JobSpec& spec) {
     job->SCRIPT_WAIT_TIME = 30;
     job->RECURRENCE_BLOCK.assign(1, '0');  // (an assignment of "0" trips a false -Wrestrict in g++ 12)
     job->DISABLED = spec.disabled;
+    if (!spec.beforeScript.empty()) {
+        job->SCRIPTING = true;
+        job->SCRIPT_BEFORE = spec.beforeScript;
+        job->SCRIPT_WAIT_TIME = 60;
+    }
     job->TIME_SCHEDULED = job->TIME_SCHEDULED_NEXT = utility::currentClock().now() + 86400;
     JOB_t* added = model.AddJob(std::move(job));
     if (!spec.source.empty()) {
@@ -55,6 +70,12 @@ inline std::int64_t storeJob(const JobSpec& spec) {
     }
     if (!model.SaveJob(*added)) return 0;
     return added->AID;
+}
+
+// A job marked as running without a run behind it, through the moves the model allows. It
+// stays busy (STOPPING after a stop request) until the window ends.
+inline bool markRunning(engine::Model& model, JOB_t& job) {
+    return model.SetJobState(job, STARTING) && model.SetJobState(job, RUNNING);
 }
 
 inline TForm1::StartOptions fastOptions(bool tray = false) {

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "shell/program.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/window_common/window_test.h"
 #include "ui/window_placement.h"
@@ -42,6 +43,19 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
         }
+    }
+
+    void theProgramEndsWithAMessageWhenTheCatalogueIsUnreadable() {
+        const QString path = QString::fromStdString(store::cataloguePath());
+        QDir().mkpath(QString::fromStdString(store::strandkeepDataFolder()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("garbage, not a catalogue");
+        file.close();
+        QCOMPARE(shell::runStrandkeep({}), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Error);
+        QVERIFY(ui::MessageBoxSeam::shown()[0].text.contains(path));
     }
 
     void firstStartUsesTheDefaults() {

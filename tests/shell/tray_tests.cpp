@@ -1,4 +1,5 @@
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTreeView>
 
@@ -15,7 +16,8 @@ private slots:
     void init() { resetUserFiles(); }
 
     void theTimerRunsExactlyWhileAJobIsBusy() {
-        storeJob({"A", "", "", true});
+        // A run long enough to watch: its before script waits until the test stops it.
+        storeJob({"A", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true, slowScript()});
         auto form = openWindow(fastOptions(true));
         engine::Model& model = form->model();
         QVERIFY(!form->timerActive());
@@ -23,15 +25,16 @@ private slots:
         model.SetJobState(*model.JobAt(0), EDITING);  // not busy
         QCoreApplication::processEvents();
         QVERIFY(!form->timerActive());
-        model.SetJobState(*model.JobAt(0), RUNNING);
+        model.SetJobState(*model.JobAt(0), IDLE);
+        model.RequestRunNow(*model.JobAt(0));
         QTRY_VERIFY(form->timerActive());
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), RUNNING);
         // The tray alternates between its two pictures while the job runs.
         QTRY_COMPARE(form->trayImage(), ui::kImageTrayBusy);
         QTRY_COMPARE(form->trayImage(), ui::kImageTray);
-        model.SetJobState(*model.JobAt(0), STOPPING);
-        QCoreApplication::processEvents();
         QVERIFY(form->timerActive());
-        model.SetJobState(*model.JobAt(0), IDLE);
+        QVERIFY(model.SetJobState(*model.JobAt(0), STOPPING));
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), IDLE);
         QTRY_VERIFY(!form->timerActive());
         QCOMPARE(form->trayImage(), ui::kImageTray);
         QCOMPARE(form->trayHint(), QString("Strandkeep"));
@@ -58,8 +61,12 @@ private slots:
         QTRY_VERIFY(!form->timerActive());
         QTRY_COMPARE(form->trayImage(), ui::kImageTrayFailed);
         QVERIFY(form->trayHint().contains("\"Photos\""));
-        // Opening the window clears it.
-        form->bringToFront();
+        // A click on the tray's message opens the window with that job selected, which clears it.
+        auto* tray = form->findChild<QSystemTrayIcon*>("TrayIcon1");
+        QVERIFY(tray);
+        QVERIFY(QMetaObject::invokeMethod(tray, "messageClicked", Qt::DirectConnection));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->selectedJob(), std::optional<std::int64_t>(model.JobAt(1)->AID));
         QCOMPARE(form->trayImage(), ui::kImageTray);
         QCOMPARE(form->trayHint(), QString("Strandkeep"));
         closeWindow(form);

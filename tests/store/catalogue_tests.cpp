@@ -116,19 +116,77 @@ TEST_F(Catalogue, FirstStartCreatesFoldersSchemaAndVersionRow) {
               (std::vector<std::vector<std::string>>{{"1", "1.0.0.9", "1765600000"}}));
 }
 
-TEST_F(Catalogue, SecondStartRunsNoSchemaAgain) {
+TEST_F(Catalogue, LaterStartsCompleteAnIncompleteSchemaAndWriteTheVersionRowOnce) {
     {
         JobList jobs;
         QSQL sql;
-        sql.OpenCatalogue(jobs);
+        ASSERT_TRUE(sql.OpenCatalogue(jobs));
     }
-    Db(path).exec("DROP INDEX index_name1");  // would come back if the schema ran again
-    JobList jobs;
-    QSQL sql;
-    sql.OpenCatalogue(jobs);
+    Db(path).exec("DROP INDEX index_name1");
+    {
+        JobList jobs;
+        QSQL sql;
+        EXPECT_TRUE(sql.OpenCatalogue(jobs));
+    }
     Db db(path);
     EXPECT_EQ(db.value("select count(*) from VER"), "1");
-    EXPECT_EQ(db.value("select count(*) from sqlite_master where name='index_name1'"), "0");
+    EXPECT_EQ(db.value("select count(*) from sqlite_master"), "10") << "the missing index is back";
+
+    // What a start killed part-way used to leave: a JOB table and nothing else.
+    ::unlink(path.c_str());
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        sqlite3_exec(raw,
+                     "CREATE TABLE JOB(AID INTEGER PRIMARY KEY, VOID_G TINYINT, NAME TEXT, DESCRIPTION TEXT, DISABLED "
+                     "TINYINT, SCRIPTING TINYINT, SCRIPT_BEFORE TEXT, SCRIPT_AFTER TEXT, SCRIPT_WAIT_TIME INT, "
+                     "SCRIPT_RUNON_ERROR TINYINT, SCRIPT_RUN_HIDDEN TINYINT, TIME_SCHEDULED BIGINT, TIME_SCHEDULED_NEXT "
+                     "BIGINT, RECURRENCE_PATTERN INT, RECURRENCE_BLOCK TEXT)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    JobList jobs;
+    QSQL sql;
+    ASSERT_TRUE(sql.OpenCatalogue(jobs)) << sql.LastError;
+    auto job = makeJob("after the repair", 1, 1);
+    EXPECT_TRUE(sql.StoreJob(*job)) << sql.LastError;
+    Db repaired(path);
+    EXPECT_EQ(repaired.value("select count(*) from sqlite_master"), "10");
+    EXPECT_EQ(repaired.value("select RELEASE from VER"), "1.0.0.9");
+}
+
+TEST_F(Catalogue, ACatalogueThatCannotBeReadIsAnErrorWithSqlitesMessage) {
+    {
+        JobList jobs;
+        QSQL sql;
+        ASSERT_TRUE(sql.OpenCatalogue(jobs));
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(sql.StoreJob(*makeJob(std::string(3000, 'n') + std::to_string(i), 2, 2)));
+    }
+    // Truncated: the first pages are there, the tables' pages are not.
+    const std::string whole = readFile(path);
+    ASSERT_GT(whole.size(), 3u * 4096);
+    writeFile(path, whole.substr(0, 2 * 4096));
+    JobList jobs;
+    QSQL sql;
+    EXPECT_FALSE(sql.OpenCatalogue(jobs));
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_FALSE(sql.LastError.empty());
+    EXPECT_FALSE(sql.IsOpen()) << "a damaged catalogue is never written";
+    EXPECT_EQ(readFile(path).size(), 2u * 4096);
+
+    // Locked by another program for longer than the wait.
+    writeFile(path, whole);
+    Db other(path);
+    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    QSQL waiting;
+    waiting.BusyAttempts = 2;
+    EXPECT_FALSE(waiting.OpenCatalogue(jobs));
+    EXPECT_EQ(waiting.LastResult, SQLITE_BUSY);
+    EXPECT_EQ(waiting.LastError, "database is locked");
+    other.exec("COMMIT");
+    QSQL after;
+    EXPECT_TRUE(after.OpenCatalogue(jobs));
+    EXPECT_EQ(jobs.size(), 40u);
 }
 
 TEST_F(Catalogue, StoringANewJobGivesEveryRecordItsRowId) {
@@ -384,7 +442,8 @@ TEST_F(Catalogue, UnusableFilesAreNeverOverwritten) {
     {
         JobList jobs;
         QSQL sql;
-        sql.OpenCatalogue(jobs);
+        EXPECT_FALSE(sql.OpenCatalogue(jobs));
+        EXPECT_EQ(sql.LastError, "file is not a database");
         EXPECT_TRUE(jobs.empty());
         auto job = makeJob("lost?", 1, 0);
         EXPECT_FALSE(sql.StoreJob(*job));

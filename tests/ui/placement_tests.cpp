@@ -91,6 +91,10 @@ private slots:
         QCOMPARE(p.Width, 633);
         QCOMPARE(p.Height, 444);
         QCOMPARE(p.State, 2);
+        // A window on a screen left of the primary one keeps its negative position.
+        QVERIFY(ui::writePlacement(s, "Form1", {-1500, -20, 700, 500, 0}));
+        QCOMPARE(ui::readPlacement(ui::Settings(), "Form1").Left, -1500);
+        QCOMPARE(ui::readPlacement(ui::Settings(), "Form1").Top, -20);
         const ui::StoredPlacement none = ui::readPlacement(ui::Settings(), "Nothing");
         QCOMPARE(none.Width, 610);
         QCOMPARE(none.Height, 550);

@@ -56,6 +56,7 @@ struct Catalogue {
             job->CurrentLog->Finished = started + 5;
             job->CurrentLog->STATUS_LEVEL = level;
         }
+        model->SetJobState(*job, STARTING);
         model->SetJobState(*job, RUNNING);
         model->WriteRunLog(*job);
         std::lock_guard<std::recursive_mutex> g(model->Lock());

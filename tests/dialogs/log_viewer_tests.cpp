@@ -234,6 +234,22 @@ private slots:
         QCOMPARE(reloaded.LogCount(*reloaded.JobAt(0)), std::size_t(1));
     }
 
+    // Logs whose rows could not be stored all have AID 0: deleting one leaves the others.
+    void deletingALogWithoutARowLeavesTheOthers() {
+        JOB_t* job = cat->addJob("Documents");
+        LOG_t* first = cat->addRun(job, 1700000000, 2, "first");
+        LOG_t* second = cat->addRun(job, 1700000100, 2, "second");
+        const std::int64_t firstDate = first->DATE;
+        first->AID = 0;
+        second->AID = 0;
+        TForm_ViewLog* viewer = open(second);
+        ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
+        viewer->tb_DeleteClick();
+        QCOMPARE(cat->model->LogCount(*job), std::size_t(1));
+        QCOMPARE(job->Logs.front()->DATE, firstDate);
+        QVERIFY(testing_support::exists(cat->logPath(firstDate)));
+    }
+
     // Whatever is deleted elsewhere, the viewer keeps its text, offers nothing that needs the
     // record, and never reads the freed record (run under AddressSanitizer).
     void aLogOrJobDeletedElsewhereLeavesTheViewerSafe_data() {

@@ -102,9 +102,9 @@ void Model::DeleteRunLog(LOG_t* log, bool notify) {
         store_.DeleteLogRow(*log);
         JOB_t* job = log->Job;
         if (job) {
-            const std::int64_t id = log->AID;
+            // The record itself, not its AID: every log whose row could not be stored has AID 0.
             auto& logs = job->Logs;
-            logs.erase(std::remove_if(logs.begin(), logs.end(), [&](const auto& l) { return l->AID == id; }), logs.end());
+            logs.erase(std::remove_if(logs.begin(), logs.end(), [&](const auto& l) { return l.get() == log; }), logs.end());
         }
     }
     if (notify) Post(NOTIFY_LOGS_CHANGED);

@@ -113,6 +113,8 @@ private:
     int openJobEditor(JOB_t*& job);
     // A log viewer on the log, not modal, a child of this window.
     void openLogViewer(LOG_t& log);
+    // Open log viewers look their log up again: called after jobs or logs were deleted here.
+    void tellLogViewers();
     void openAboutBox();
 
     void buildActions();

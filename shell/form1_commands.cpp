@@ -120,6 +120,7 @@ void TForm1::b_DeleteJobClick() {
     }
     setSelectedJob(std::nullopt);
     resetJobList();
+    tellLogViewers();
 }
 
 void TForm1::b_RunJobClick() {
@@ -168,6 +169,7 @@ void TForm1::b_DeleteLogsClick() {
             for (std::int64_t date : dates)
                 if (LOG_t* log = shell::findLogByDate(*job, date)) model_.DeleteRunLog(log, false);
     }
+    tellLogViewers();
     notifier_->post(engine::NOTIFY_LOGS_CHANGED);
 }
 

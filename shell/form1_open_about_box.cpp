@@ -1,4 +1,8 @@
-// Hook point: the about box (its own issue). Until it lands, About opens nothing.
+// Hook point: the about box, modal; it is gone when it closes.
+#include "dialogs/Form_About_Main.h"
 #include "shell/Form1_Main.h"
 
-void TForm1::openAboutBox() {}
+void TForm1::openAboutBox() {
+    TForm_About box(this);
+    box.exec();
+}

@@ -1,0 +1,125 @@
+// The log viewer's commands. Each one looks the job and the log up again by AID and DATE
+// under the model's lock, so a record deleted elsewhere is never used.
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <mutex>
+
+#include "dialogs/Form_ViewLog_Main.h"
+#include "dialogs/log_viewer_lookup.h"
+#include "engine/model.h"
+#include "ui/icons.h"
+#include "ui/message_box.h"
+
+void TForm_ViewLog::tb_PreviousClick() { step(-1); }
+
+void TForm_ViewLog::tb_NextClick() { step(+1); }
+
+void TForm_ViewLog::step(int offset) {
+    if (!checkStillThere()) return;
+    bool found = false;
+    std::int64_t date = 0;
+    std::int32_t level = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        if (JOB_t* job = dialogs::findJobByAid(model_, jobAid_)) {
+            const int at = dialogs::findLogIndexByDate(*job, date_);
+            const int to = at + offset;
+            if (at >= 0 && to >= 0 && to < static_cast<int>(job->Logs.size())) {
+                date = job->Logs[to]->DATE;
+                level = job->Logs[to]->STATUS_LEVEL;
+                found = true;
+            }
+        }
+    }
+    if (found) loadLog(date, level);
+}
+
+void TForm_ViewLog::tb_DeleteClick() {
+    if (!checkStillThere()) return;
+    if (ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("DELETE this Log?"),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    bool removed = false;
+    {
+        // Looked up again: the main window may have deleted it while the question was open.
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        if (JOB_t* job = dialogs::findJobByAid(model_, jobAid_)) {
+            const int at = dialogs::findLogIndexByDate(*job, date_);
+            if (at >= 0) {
+                model_.DeleteRunLog(job->Logs[at].get(), true);
+                removed = true;
+            }
+        }
+    }
+    if (!removed) {
+        checkStillThere();
+        return;
+    }
+    deleted_ = true;
+    close();
+}
+
+void TForm_ViewLog::tb_WordWrapClick() {
+    const bool wrap = RichEdit1->lineWrapMode() == QPlainTextEdit::NoWrap;
+    RichEdit1->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    tb_WordWrap->setChecked(wrap);
+}
+
+void TForm_ViewLog::tb_ExportClick() {
+    QString chosen;
+    if (!pickers_.browseForSaveFile(&pickers_.placement, this, chosen, ui::desktopFolder(), exportFileName(),
+                                    QStringLiteral("Save Log File"),
+                                    {QStringLiteral("Log files (*.log)"), QStringLiteral("All files (*.*)")},
+                                    QStringLiteral("log")))
+        return;
+    exportLog(trimmedFileName(chosen));
+}
+
+QString TForm_ViewLog::exportFileName() const {
+    return QString::number(static_cast<quint64>(date_)) + QStringLiteral(".log");
+}
+
+QString TForm_ViewLog::trimmedFileName(const QString& chosen) {
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    return chosen.left(slash + 1) + chosen.mid(slash + 1).trimmed();
+}
+
+// The bytes as read, so a file name in the log that is not valid UTF-8 leaves as it came.
+bool TForm_ViewLog::exportLog(const QString& path) {
+    const QFileInfo target(path);
+    const bool written = !path.isEmpty() && !target.fileName().isEmpty() &&
+                         utility_.writeTextFile(QFile::encodeName(path).toStdString(), logText_);
+    if (!written)
+        ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Unable to save the log to: ") + path);
+    return written;
+}
+
+void TForm_ViewLog::logsChanged() { checkStillThere(); }
+
+bool TForm_ViewLog::checkStillThere() {
+    if (deleted_) return false;
+    bool jobGone = false;
+    bool logGone = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_.Lock());
+        JOB_t* job = dialogs::findJobByAid(model_, jobAid_);
+        jobGone = job == nullptr;
+        logGone = job && dialogs::findLogIndexByDate(*job, date_) < 0;
+    }
+    if (!jobGone && !logGone) return true;
+    markDeleted(jobGone);
+    return false;
+}
+
+void TForm_ViewLog::markDeleted(bool jobGone) {
+    deleted_ = true;
+    for (QAction* action : {tb_Delete, mm_Delete, tb_Previous, tb_Next}) action->setEnabled(false);
+    Image1->setPixmap(ui::roleIcon(ui::kImageDeleteLog).pixmap(Image1->size(), devicePixelRatioF()));
+    Image1->setProperty("imageRole", static_cast<int>(ui::kImageDeleteLog));
+    lb_Info->setText(jobGone ? QStringLiteral("The job of this log was deleted. Below is the log as it was loaded.")
+                             : QStringLiteral("This log was deleted. Below is the log as it was loaded."));
+}

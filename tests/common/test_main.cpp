@@ -1,40 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <string>
 
-#include "platform/file_system.h"
 #include "tests/common/test_support.h"
 
-namespace testing_support {
-
-namespace {
-std::string root;
-}
-
-const std::string& sandboxRoot() { return root; }
-
-}  // namespace testing_support
-
 int main(int argc, char** argv) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/strandkeep-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 2;
-    chmod(pattern.c_str(), 0755);
-    testing_support::root = pattern;
-    const char* folders[][2] = {{"HOME", "/home"},         {"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"},
-                                {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"}, {"XDG_RUNTIME_DIR", "/runtime"},
-                                {"TMPDIR", "/tmp"}};
-    for (auto& folder : folders) {
-        const std::string path = pattern + folder[1];
-        mkdir(path.c_str(), 0700);
-        setenv(folder[0], path.c_str(), 1);
-    }
-    setenv("XDG_CONFIG_DIRS", (pattern + "/etc-xdg").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (pattern + "/usr-share").c_str(), 1);
+    if (!testing_support::makeSandbox("strandkeep-test")) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    platform::removeFolderTree(pattern);
+    testing_support::removeSandbox();
     return result;
 }

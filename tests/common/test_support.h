@@ -9,6 +9,10 @@ namespace testing_support {
 
 // The private folder this test process works in (HOME, XDG_* and TMPDIR lie inside it).
 const std::string& sandboxRoot();
+// Makes that folder (named from prefix, in $TMPDIR or /tmp) and points HOME, XDG_* and TMPDIR
+// into it; false when it cannot be made. removeSandbox deletes it with everything in it.
+bool makeSandbox(const std::string& prefix);
+void removeSandbox();
 
 // A new empty folder inside the sandbox, readable by every user (so a subject run as an
 // unprivileged user can reach it). No trailing separator.

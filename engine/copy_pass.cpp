@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <utility>
 
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/target_folders.h"
+#include "engine/versions_area.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
 #include "platform/folder_handle.h"
@@ -95,9 +97,11 @@ std::uint64_t measuredTimeStep(const platform::FolderHandle& folder) {
 // Copies into a temporary file of this copy's own inside the target's open folder and renames
 // it over the target. The target is never left half-written, and no name but the temporary
 // file this copy created is ever removed.
+// With versions, the backup it replaces is first set aside as a version of versionPath (the
+// path below the target root and structure).
 void copyFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle& sourceFolder,
               const std::string& sourceName, const platform::FolderHandle& targetFolder,
-              const std::string& targetName) {
+              const std::string& targetName, VersionsArea* versions, const std::string& versionPath) {
     const std::string targetPath = targetFolder.path() + targetName;
     platform::FileHandle source;
     platform::FileHandle::Info before;
@@ -159,16 +163,34 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
         targetFolder.removeFile(temporaryName);
         return;
     }
+    bool versionKept = false;
+    platform::FileStatus old;
+    if (versions && targetFolder.statusOf(targetName, old, false) && old.kind == platform::EntryKind::RegularFile) {
+        // The earlier backup is kept under a second name before the new copy takes its place;
+        // where that fails the backup is not replaced, so no version is ever lost unseen.
+        if (!versions->keep(targetFolder, targetName, versionPath, true)) {
+            AddLogEntry(run, "ERROR: Unable to keep the earlier version, the backup was left as it was: " + versions->failure(),
+                        LOG_ERROR);
+            targetFolder.removeFile(temporaryName);
+            return;
+        }
+        versionKept = true;
+    }
     // The rename replaces the target atomically: at no moment is it missing or partial.
     if (targetFolder.renameReplacing(temporaryName, targetName)) {
         ++run.FilesCopied;
         run.BytesCopied += copied.bytesRead;
+        if (versionKept) AddLogEntry(run, "Version kept: " + targetPath, LOG_COPIED);
         AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
     } else {
         // Its name is unique to this copy, so a next run would not reuse it: it is removed
         // rather than left to pile up.
         AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
         targetFolder.removeFile(temporaryName);
+        if (versionKept && versions->lastMoved())
+            AddLogEntry(run, "Version kept: " + targetPath, LOG_COPIED);  // moved away: restore finds it there
+        else if (versionKept)
+            versions->undoLast();  // the backup is still in place; the doubled version goes
     }
 }
 
@@ -184,6 +206,10 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     TargetFolders targets(location.TARGET);
+    std::unique_ptr<VersionsArea> versions;
+    if (location.FILE_VERSIONS > 0)
+        versions = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
+    const std::size_t structureLength = location.TARGET_STRUCTURE.size();
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
     bool toleranceRead = false;
@@ -244,7 +270,8 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
                                                                  : "WARNING: Unable to open file: " + sourcePath,
                                 made != ChildFolder::Opened ? LOG_ERROR : LOG_WARNING);
                 } else {
-                    copyFile(run, sourcePath, sourceFolder, entry.Name, targets.current(), name);
+                    copyFile(run, sourcePath, sourceFolder, entry.Name, targets.current(), name, versions.get(),
+                             relative.substr(std::min(structureLength, relative.size())));
                 }
             }
         }

@@ -37,6 +37,10 @@ struct JobRun {
     // The current location's step below which a source and a target time count as equal, in
     // 100-nanosecond units: the coarser of the target file system's steps.
     std::uint64_t TimeTolerance = 1;
+    // A name at the top of the walked folder that the walk passes over (the versions area of
+    // the current location, or empty): never backed up from the source, never mirrored away
+    // or counted in the target.
+    std::string ReservedName;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

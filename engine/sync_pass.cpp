@@ -1,11 +1,15 @@
 #include "engine/sync_pass.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "engine/copy_pass.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/target_folders.h"
+#include "engine/versions_area.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
@@ -60,6 +64,35 @@ bool temporaryInUse(const platform::FolderHandle& folder, const std::string& nam
     return file.openForReadingIn(folder, name) && !file.tryLockExclusive();
 }
 
+// A mirror deletion where versions are kept: the files go to the versions area instead of
+// away, a folder's files each as a version of its own path. Links and special files are no
+// versions and are removed as before. Whatever could not be kept stays in the backup.
+void deleteKeepingVersions(JobRun& run, VersionsArea& versions, const platform::FolderHandle& folder,
+                           const std::string& name, bool isFolder, const std::string& targetPath,
+                           const std::string& versionPath) {
+    if (isFolder) {
+        std::vector<std::string> kept;
+        const bool all = versions.keepTree(folder, name, versionPath, [&](const std::string& path) { kept.push_back(path); });
+        const bool removed = all && folder.removeFolderTree(name);
+        if (!all)
+            AddLogEntry(run, "ERROR: Unable to keep a version, the folder's backup is kept: " + versions.failure(), LOG_ERROR);
+        if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        for (const std::string& path : kept) AddLogEntry(run, "Version kept: " + path, LOG_DELETED);
+        return;
+    }
+    platform::FileStatus st;
+    if (folder.statusOf(name, st, false) && st.kind != platform::EntryKind::RegularFile) {
+        if (folder.removeFile(name)) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        return;
+    }
+    if (!versions.keep(folder, name, versionPath, false)) {
+        AddLogEntry(run, "ERROR: Unable to keep a version, the backup is kept: " + versions.failure(), LOG_ERROR);
+        return;
+    }
+    AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+    AddLogEntry(run, "Version kept: " + targetPath, LOG_DELETED);
+}
+
 }  // namespace
 
 std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry) {
@@ -88,7 +121,14 @@ void SyncJob(JobRun& run, JOB_t& job) {
                         LOG_ERROR);
             continue;
         }
+        // The versions area is never mirrored away, not even after versions were turned off;
+        // only a source that has an item of its name itself (with versions off) backs it up.
+        platform::FileStatus sourceItem;
+        const bool sourceHasName =
+            platform::statusOf(location.SOURCE + kVersionsFolderName, sourceItem, false) || errno != ENOENT;
+        run.ReservedName = location.FILE_VERSIONS > 0 || !sourceHasName ? kVersionsFolderName : "";
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
+        run.ReservedName.clear();
         SyncLocation(run, location);
         ClearEntries(location);
     }
@@ -103,6 +143,9 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
     // Deletions happen inside target folders reached without following links, never through a
     // path resolved again: a folder swapped for a link since the walk stops the deletion.
     TargetFolders targets(location.TARGET);
+    std::unique_ptr<VersionsArea> versions;
+    if (location.FILE_VERSIONS > 0)
+        versions = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
     // A target folder whose source could not be examined: everything below it is kept.
     std::string keptBelow;
     const auto handle = [&](const FileFolder_t& entry) {
@@ -136,6 +179,12 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
         if (targets.open(folder, false) != platform::ChildFolder::Opened) return;
         if (!entry.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) return;
+        if (versions && !isTemporaryName(name)) {
+            deleteKeepingVersions(run, *versions, targets.current(), name, entry.IsFolder != 0, targetPath,
+                                  relative.substr(std::min(location.TARGET_STRUCTURE.size(), relative.size())));
+            keep();  // what could not be kept stays, and nothing below the folder is looked at again
+            return;
+        }
         const bool removed = entry.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
         if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
     };

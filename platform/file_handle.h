@@ -27,6 +27,9 @@ public:
     // The same for a name inside an open folder.
     bool openForReadingIn(const FolderHandle& folder, const std::string& name);
     bool createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions);
+    // As openForReadingIn, but a symbolic link standing at the name is never followed (the
+    // open fails), for reading a backup that someone else may have planted links in.
+    bool openForReadingInWithoutLinks(const FolderHandle& folder, const std::string& name);
 
     bool isOpen() const { return fd_ >= 0; }
     // False when the file system reports a failure at the close (network and FUSE file
@@ -45,6 +48,9 @@ public:
     // Sets the last-write time, leaving the access time alone.
     bool setLastWriteTime(std::int64_t seconds, std::int64_t nanoseconds);
     bool setPermissions(unsigned permissions);
+    // Puts the file's content on the disk (fdatasync). False when the file system reports a
+    // failure.
+    bool flushData();
     // Takes an exclusive lock on the open file without waiting (flock): false while another
     // open of the file holds one. Released when the handle is closed.
     bool tryLockExclusive();

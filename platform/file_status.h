@@ -16,6 +16,7 @@ struct FileStatus {
     std::uint64_t lastAccessTime = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    unsigned permissions = 0;  // the mode's permission bits (07777)
     // Set when a symbolic link was followed to get here: the values are its destination's.
     bool viaLink = false;
 };

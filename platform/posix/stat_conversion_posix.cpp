@@ -26,6 +26,7 @@ bool statxAt(int dirFd, const char* name, int flags, FileStatus& out) {
     out.creationTime = (sx.stx_mask & STATX_BTIME) ? toFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : 0;
     out.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     out.inode = sx.stx_ino;
+    out.permissions = sx.stx_mode & 07777;
     return true;
 }
 

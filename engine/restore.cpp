@@ -122,7 +122,7 @@ public:
             problem("ERROR: No backup and no kept version of: " + path, 2);
             return;
         }
-        addFolder(best, relative, backupPath, 0700, 0);
+        addFolder(best, relative, backupPath, 0, 0);  // its own details went with it
         for (const std::string& file : below) {
             const std::vector<VersionInfo> kept = versions.list(file);
             if (!kept.empty()) addVersion(best, file, kept.front().Id, joined(source, file));
@@ -361,9 +361,14 @@ private:
         const auto [parent, name] = split(item.Relative);
         if (!reach(item, parent)) return;
         TargetFolders& destination = destinationFor(item.Place);
-        // Private while it is filled; its own permissions come at the end.
-        if (destination.current().makeFolder(name, 0700)) madeFolders_.push_back(&item);
-        else if (errno != EEXIST) line("ERROR: Unable to create folder: " + item.DestinationPath, 2);
+        // Private while it is filled; its own permissions come at the end. A folder known only
+        // from kept versions has no details of its own to give: it is made as any new folder.
+        const bool details = item.Permissions != 0;
+        if (destination.current().makeFolder(name, details ? 0700 : 0777)) {
+            if (details) madeFolders_.push_back(&item);
+        } else if (errno != EEXIST) {
+            line("ERROR: Unable to create folder: " + item.DestinationPath, 2);
+        }
     }
 
     bool openBackup(const RestoreItem& item, platform::FileHandle& in) {
@@ -476,6 +481,22 @@ private:
 };
 
 }  // namespace
+
+bool ListVersions(const std::vector<LocationPlace>& places, const std::string& requested, std::vector<VersionInfo>& out) {
+    out.clear();
+    const std::string path = withoutTrailingSeparator(requested);
+    const LocationPlace* best = nullptr;
+    for (const LocationPlace& place : places) {
+        const std::string source = withoutTrailingSeparator(place.Source);
+        if (inside(path, source) && (!best || source.size() > withoutTrailingSeparator(best->Source).size())) best = &place;
+    }
+    if (!best) return false;
+    const std::string source = withoutTrailingSeparator(best->Source);
+    if (path.size() <= source.size()) return true;
+    VersionsArea versions(best->Target, best->Structure, best->Versions);
+    out = versions.list(path.substr(source.size() + 1));
+    return true;
+}
 
 std::vector<const RestoreItem*> RestorePlan::Conflicts() const {
     std::vector<const RestoreItem*> conflicts;

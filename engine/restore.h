@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/versions_area.h"
+
 namespace engine {
 
 // What a restore needs of one location, copied out of the job under the model's lock, so a
@@ -40,7 +42,7 @@ struct RestoreItem {
     std::string BackupPath;         // where it is read from, for messages
     std::string DestinationPath;    // where it goes
     std::uint64_t Size = 0;
-    unsigned Permissions = 0;
+    unsigned Permissions = 0;       // a folder's: 0 where they are not known (kept versions only)
     std::int64_t LastWriteSeconds = 0;
     std::int64_t LastWriteNanoseconds = 0;
     Destination State = Destination::Free;
@@ -59,6 +61,10 @@ struct RestorePlan {
     // The files that exist and differ (the ones a restore without overwriting leaves alone).
     std::vector<const RestoreItem*> Conflicts() const;
 };
+
+// The kept versions of the backup of one source path, newest first. False when the path lies
+// inside no location's source.
+bool ListVersions(const std::vector<LocationPlace>& places, const std::string& path, std::vector<VersionInfo>& out);
 
 // Finds what the request restores: the current backup of each path, or where the mirror pass
 // removed it, its newest kept version (for a folder, that of every file it held), or the

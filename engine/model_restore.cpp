@@ -10,4 +10,15 @@ std::vector<LocationPlace> Model::LocationPlaces(const JOB_t& job) {
     return places;
 }
 
+bool Model::RestoreSources(std::int64_t aid, std::string& name, std::vector<LocationPlace>& places) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    for (const auto& job : jobs_) {
+        if (job->AID != aid) continue;
+        name = job->NAME;
+        places = LocationPlaces(*job);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace engine

@@ -79,6 +79,7 @@ public:
     void b_RunJobClick();
     void b_StopJobClick();
     void b_ViewLogClick();
+    void b_RestoreClick();
     void b_DeleteLogsClick();
     void b_HelpClick();
     void b_AboutClick();
@@ -116,6 +117,7 @@ private:
     // Open log viewers look their log up again: called after jobs or logs were deleted here.
     void tellLogViewers();
     void openAboutBox();
+    void openRestoreWindow(std::int64_t jobAid);
 
     void buildActions();
     void buildMenus();
@@ -168,6 +170,7 @@ private:
     QAction* mm_DeleteJob = nullptr;
     QAction* mm_RunNow = nullptr;
     QAction* mm_StopJob = nullptr;
+    QAction* mm_Restore = nullptr;
     QAction* mm_Exit = nullptr;
     QAction* mm_Toolbar = nullptr;
     QAction* mm_StatusBar = nullptr;
@@ -178,6 +181,7 @@ private:
     QAction* pop_Stop = nullptr;
     QAction* pop_Edit = nullptr;
     QAction* pop_Delete = nullptr;
+    QAction* pop_Restore = nullptr;
     QAction* pop_ViewLog = nullptr;
     QAction* pop_DeleteLog = nullptr;
 

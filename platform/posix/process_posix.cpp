@@ -36,19 +36,21 @@ void reapInBackground(pid_t pid) {
     }
 }
 
-// Asks the program's group to end, kills it when the program has not ended within the grace
-// time, and reaps the program.
+// Asks the program's group to end, kills what is left of it once the program has ended or the
+// grace time has run out, and reaps the program. The program is reaped only after the group is
+// killed: until then its id cannot be given to another process, so the kill never hits a
+// stranger.
 void endGroup(pid_t pid, ProgramOutcome& outcome) {
     ::kill(-pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMilliseconds);
-    int status = 0;
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        siginfo_t info{};
+        const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc == 0 && info.si_pid == pid) {
             outcome.terminated = true;
             break;
         }
-        if (done < 0 && errno != EINTR) break;
+        if (rc < 0 && errno != EINTR) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             outcome.killed = true;
             break;
@@ -57,9 +59,9 @@ void endGroup(pid_t pid, ProgramOutcome& outcome) {
     }
     // Whatever the script started and left behind goes with it.
     ::kill(-pid, SIGKILL);
-    if (outcome.killed)
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     outcome.exitCode = exitCodeOf(status);
 }
 

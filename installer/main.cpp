@@ -7,9 +7,13 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window's class and the desktop's idea of which program it is.
+    QApplication::setApplicationName(QStringLiteral("Strandkeep-Install"));
+    QApplication::setDesktopFileName(QStringLiteral("strandkeep-install"));
     QApplication::setWindowIcon(ui::applicationIcon());
     installer::WizardSetup setup;
-    setup.closeRunningInstance = installer::closeRunningInstance;
+    setup.closeRunningInstance = installer::closeRunningCopies;
+    setup.startProgram = installer::startProgramHidden;
     installer::TForm1 wizard(std::move(setup));
     wizard.show();
     return app.exec();

@@ -23,9 +23,15 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     {
+        // The copy's file name would otherwise become the window's class ("uninstaller_1234_").
+        qputenv("RESOURCE_NAME", "strandkeep-uninstall");
         QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Strandkeep Uninstall"));
+        QApplication::setDesktopFileName(QStringLiteral("strandkeep-uninstall"));
         QApplication::setWindowIcon(ui::applicationIcon());
-        uninstaller::TForm1 wizard(uninstaller::findInstallation(installer::InstallPlaces::current()));
+        uninstaller::UninstallerSetup setup;
+        setup.closeRunningInstance = installer::closeRunningCopies;
+        uninstaller::TForm1 wizard(uninstaller::findInstallation(installer::InstallPlaces::current()), setup);
         wizard.show();
         result = app.exec();
     }

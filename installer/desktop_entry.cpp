@@ -38,7 +38,7 @@ QString escapeEntryValue(const QString& value) {
 }
 
 QString applicationEntry(const QString& name, const QString& description, const QStringList& programAndArguments,
-                         const QString& workingFolder) {
+                         const QString& workingFolder, const QString& windowClass) {
     QString text = "[Desktop Entry]\n"
                    "Type=Application\n"
                    "Version=1.0\n";
@@ -51,6 +51,7 @@ QString applicationEntry(const QString& name, const QString& description, const 
     // The icon the installation puts in the hicolor theme.
     text += "Icon=strandkeep\n";
     text += "Terminal=false\n";
+    if (!windowClass.isEmpty()) text += "StartupWMClass=" + escapeEntryValue(windowClass) + "\n";
     text += "Categories=Utility;Archiving;\n";
     text += QString::fromLatin1(kInstallerMarker) + "\n";
     return text;

@@ -77,12 +77,15 @@ void QInstall::createShortcuts(const QString& folder, InstallFeedback& feedback)
     const QString& links = places_.shortcutFolder;
     // Named after the product: a menu shows them beside other programs' entries.
     QString error;
-    if (!writeEntry(links + "Strandkeep.desktop", applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep"}, folder),
+    if (!writeEntry(links + "Strandkeep.desktop", applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep"}, folder, "Strandkeep"),
                     error)) {
         addLog("Unable to create shortcuts. Need admin privileges.");
         addLog(error);
     }
-    createShortcut({folder + "uninstaller"}, links + "Strandkeep-Uninstall.desktop", folder, "Strandkeep Uninstall");
+    writeEntry(links + "Strandkeep-Uninstall.desktop",
+               applicationEntry("Strandkeep Uninstall", "Strandkeep Uninstall", {folder + "uninstaller"}, folder,
+                                "Strandkeep Uninstall"),
+               error);
     // A document is opened by the desktop's own viewer.
     createShortcut({"xdg-open", folder + "manual.pdf"}, links + "Strandkeep-Manual.desktop", folder,
                    "Strandkeep Manual");
@@ -106,7 +109,8 @@ void QInstall::installIconAndCommand(const QString& folder, bool outsideTheFolde
 void QInstall::createAutostartEntry(const QString& folder) {
     // Scheduled backups only run while Strandkeep runs; without this entry they would stop
     // silently at the next reboot.
-    QString entry = applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep", "--hidden"}, folder);
+    QString entry =
+        applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep", "--hidden"}, folder, "Strandkeep");
     QString error;
     if (!writeEntry(places_.autostartFile, entry, error))
         addLog("Unable to create the autostart entry " + places_.autostartFile + ": " + error);

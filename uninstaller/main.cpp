@@ -3,11 +3,13 @@
 #include <QFile>
 #include <cstdio>
 
+#include "installer/root_environment.h"
 #include "uninstaller/Form1_Main.h"
 #include "uninstaller/relocation.h"
 #include "ui/icons.h"
 
 int main(int argc, char** argv) {
+    installer::settleRootEnvironment();
     const QString ownPath = QFile::symLinkTarget("/proc/self/exe");
     if (!uninstaller::isRelocatedCopy(ownPath)) {
         // Move out of the installation folder first, so it can be emptied; this copy shows

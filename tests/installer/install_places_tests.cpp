@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 #include "installer/install_places.h"
+#include "installer/root_environment.h"
 
 using installer::InstallPlaces;
 
@@ -90,4 +93,20 @@ TEST(InstallPlaces, OrdinaryUserWithoutXdgVariablesFallsBackBelowHome) {
     EXPECT_EQ(places.shortcutFolder, "/home/bo/.local/share/applications/Quenlow/Strandkeep/");
     EXPECT_EQ(places.autostartFile, "/home/bo/.config/autostart/Strandkeep.desktop");
     EXPECT_EQ(places.uninstallSettingsFile, "/home/bo/.config/Quenlow/Uninstall.ini");
+}
+
+TEST(RootEnvironment, RootDropsTheCallersFoldersAndSessionBus) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root only";
+    const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS",
+                           "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR", "TMPDIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"};
+    std::vector<std::unique_ptr<ScopedVariable>> set;
+    for (const char* name : names) set.push_back(std::make_unique<ScopedVariable>(name, "/home/anna/x"));
+    installer::settleRootEnvironment();
+    const passwd* root = ::getpwuid(0);
+    EXPECT_EQ(qEnvironmentVariable("HOME"), QString::fromLocal8Bit(root ? root->pw_dir : "/root"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                             "XDG_RUNTIME_DIR", "TMPDIR"})
+        EXPECT_FALSE(qEnvironmentVariableIsSet(name)) << name;
+    EXPECT_EQ(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    EXPECT_EQ(qEnvironmentVariable("DISPLAY"), "/home/anna/x");  // the window still needs it
 }

@@ -77,8 +77,8 @@ void QInstall::createShortcuts(const QString& folder, InstallFeedback& feedback)
     const QString& links = places_.shortcutFolder;
     // Named after the product: a menu shows them beside other programs' entries.
     QString error;
-    if (!writeEntry(links + "Strandkeep.desktop", applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep"}, folder, "Strandkeep"),
-                    error)) {
+    const QString main = applicationEntry("Strandkeep", "Strandkeep", {folder + "Strandkeep"}, folder, "Strandkeep");
+    if (!writeEntry(links + "Strandkeep.desktop", main, error)) {
         addLog("Unable to create shortcuts. Need admin privileges.");
         addLog(error);
     }

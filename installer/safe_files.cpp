@@ -113,7 +113,8 @@ OpenFolder openFolder(const QString& folder, bool create, QStringList* created, 
             const int cause = errno;
             if (missing) *missing = cause == ENOENT;
             error = "Unable to open the folder " + reached + ": " +
-                    (cause == ELOOP || cause == ENOTDIR ? QStringLiteral("it is a link or not a folder") : reasonOf(cause));
+                    (cause == ELOOP || cause == ENOTDIR ? QStringLiteral("it is a link or not a folder")
+                                                        : reasonOf(cause));
             return {};
         }
         current = OpenFolder(next);

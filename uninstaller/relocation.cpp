@@ -76,7 +76,8 @@ QString copyToPrivateFolder(const QString& ownPath, QString& error, const QStrin
     }
     const QString folder = QDir::cleanPath(base) + "/" + name;
     const QString copy = folder + "/" + kCopyName;
-    Descriptor own{::openat(parent.fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    Descriptor own{
+        ::openat(parent.fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     struct stat made {};
     const bool ours = own.fd >= 0 && ::fstat(own.fd, &made) == 0 && made.st_uid == ::geteuid() &&
                       (made.st_mode & 0777) == 0700;

@@ -120,7 +120,9 @@ QStringList removeInstallation(const Installation& installation, RemovalFeedback
 
     feedback.setStatus("Removing the autostart entry");
     feedback.pump();
-    removeRecorded([&](const QString& path) { return !directlyIn(path, folder) && !directlyIn(path, places.shortcutFolder); });
+    // The autostart entry, the icon and the command link.
+    removeRecorded(
+        [&](const QString& path) { return !directlyIn(path, folder) && !directlyIn(path, places.shortcutFolder); });
     feedback.setProgress(3);
 
     feedback.setStatus("Removing uninstall capabilities");

@@ -10,20 +10,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ui/single_instance.h"
+#include "store/catalogue_path.h"
 
 namespace installer {
 
 QList<CopySocket> copySockets(bool asRoot, const QString& usersRuntime) {
     QList<CopySocket> sockets;
     if (!asRoot) {
-        // The user's own folder: the same path the running copy chose.
-        const QString own = ui::instanceSocketPath();
-        if (!own.isEmpty()) sockets << CopySocket{own, ::getuid()};
+        // The two places a running copy of this user listens (see ui::instanceSocketPath), looked
+        // at without making the fallback folder, which would only leave a data folder behind.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.startsWith('/')) sockets << CopySocket{QFile::decodeName(runtime) + "/Strandkeep", ::getuid()};
+        const std::string data = store::strandkeepDataFolder();
+        if (!data.empty())
+            sockets << CopySocket{QFile::decodeName(QByteArray::fromStdString(data)) + "runtime/Strandkeep", ::getuid()};
         return sockets;
     }
-    // Not ui::instanceSocketPath(): under sudo -E it reads the caller's XDG_* and HOME and
-    // would make a folder there as root.
+    // Never in a home: under sudo -E the environment names the caller's folders.
     for (const QString& name : QDir(usersRuntime).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         bool number = false;
         const uint uid = name.toUInt(&number);

@@ -111,3 +111,18 @@ TEST(RunningCopies, OnlyASocketOfThatUserWithAListenerOfThatUserIsAskedToClose) 
     EXPECT_EQ(socketRefusal({folder + "/file", 0}), "it is not a socket");
     EXPECT_EQ(socketRefusal({folder + "/none", 0}), "there is nothing");
 }
+
+TEST(RunningCopies, AUsersOwnSocketsAreFoundWithoutMakingAnyFolder) {
+    const QString base = runtimeBase("own");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/run"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+    const QList<CopySocket> sockets = copySockets(false);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("XDG_DATA_HOME", savedData);
+    ASSERT_EQ(sockets.size(), 2);
+    EXPECT_EQ(sockets[0].path, base + "/run/Strandkeep");
+    EXPECT_EQ(sockets[1].path, base + "/data/Quenlow/Strandkeep/runtime/Strandkeep");
+    for (const CopySocket& socket : sockets) EXPECT_EQ(socket.owner, ::getuid());
+    EXPECT_TRUE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/copy_pass.h"
+#include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/target_folders.h"
@@ -103,11 +104,19 @@ std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry)
 
 void SyncJob(JobRun& run, JOB_t& job) {
     Model& model = *run.Owner;
+    const JobTargets targets(job);
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         if (!location.REMOVE_TARGETS || run.Skipped.count(&location)) continue;
         model.SetStatusText(job, "Preparing to sync ...");
         const std::string targetRoot = location.TARGET + location.TARGET_STRUCTURE;
+        // A copy that failed or was stopped may have left a renamed or moved item without its
+        // new backup: deleting its old one then would leave no backup at all.
+        const auto unfinished = run.NoDeletions.find(&location);
+        if (unfinished != run.NoDeletions.end()) {
+            AddLogEntry(run, unfinished->second, LOG_WARNING);
+            continue;
+        }
         // Nothing is deleted on the word of a source that cannot be read: a folder that cannot
         // be listed, or one that lists empty while its backup holds items (on Linux an
         // unmounted drive shows as an empty mount point), would otherwise wipe the backup.
@@ -121,6 +130,12 @@ void SyncJob(JobRun& run, JOB_t& job) {
                         LOG_ERROR);
             continue;
         }
+        // Checked again: the copy pass ran a while, and a shared folder may have changed since.
+        std::string link;
+        if (!TargetPathLinksTrusted(location.TARGET, link)) {
+            AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
+            continue;
+        }
         // The versions area is never mirrored away, not even after versions were turned off;
         // only a source that has an item of its name itself (with versions off) backs it up.
         platform::FileStatus sourceItem;
@@ -129,36 +144,38 @@ void SyncJob(JobRun& run, JOB_t& job) {
         run.ReservedName = location.FILE_VERSIONS > 0 || !sourceHasName ? kVersionsFolderName : "";
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
         run.ReservedName.clear();
-        SyncLocation(run, location);
+        const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
         ClearEntries(location);
+        DeleteMirrorCandidates(run, location, candidates);
     }
 }
 
 void SyncLocation(JobRun& run, LOCATION_t& location) {
+    DeleteMirrorCandidates(run, location, FindMirrorCandidates(run, location, JobTargets(*run.Job)));
+}
+
+std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     const utility::QUTILITY& u = utility::sharedUtility();
+    std::vector<MirrorCandidate> candidates;
     // Sources are looked up inside their open folder, reopened when the folder changes.
     platform::FolderHandle sourceFolder;
-    // Deletions happen inside target folders reached without following links, never through a
-    // path resolved again: a folder swapped for a link since the walk stops the deletion.
-    TargetFolders targets(location.TARGET);
-    std::unique_ptr<VersionsArea> versions;
-    if (location.FILE_VERSIONS > 0)
-        versions = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
-    // A target folder whose source could not be examined: everything below it is kept.
-    std::string keptBelow;
-    const auto handle = [&](const FileFolder_t& entry) {
+    // A target folder whose source could not be examined, or that goes as a whole: nothing
+    // below it is looked at.
+    std::string skipBelow;
+    const std::string root = location.TARGET + location.TARGET_STRUCTURE;
+    const auto judge = [&](const FileFolder_t& entry) {
         const std::string targetPath = entry.FullPath();
-        if (!keptBelow.empty() && startsWith(targetPath, keptBelow)) return;
+        if (!skipBelow.empty() && startsWith(targetPath, skipBelow)) return;
         const std::string sourcePath = SourcePathFor(location, entry);
         model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
         const std::string sourceItem = u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator));
-        const auto keep = [&] {
-            if (entry.IsFolder) keptBelow = u.ensureTrailingSeparator(targetPath);
+        const auto skipContent = [&] {
+            if (entry.IsFolder) skipBelow = u.ensureTrailingSeparator(targetPath);
         };
         if (belowUnreadable(run, sourceItem)) {
-            keep();  // the walk has reported it already
+            skipContent();  // the walk has reported it already
             return;
         }
         // Both tests find a folder and a file of that name alike, so a source item that changed
@@ -170,27 +187,56 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) return;
         if (error != ENOENT && error != ENOTDIR) {
             AddLogEntry(run, "WARNING: Unable to examine the source item, its backup is kept: " + sourcePath, LOG_WARNING);
-            keep();
+            skipContent();
             return;
         }
+        // What another location of the job puts here is its backup, not an orphan of this one;
+        // the items below a kept folder are judged one by one.
+        const std::string belowRoot = removePrefix(targetPath, root);
+        if (targets.BackedUpElsewhere(location, u.removeSuffix(belowRoot, std::string(1, platform::kPathSeparator))))
+            return;
         const std::string relative = targetPath.substr(location.TARGET.size());
         const std::size_t slash = relative.rfind(platform::kPathSeparator);
-        const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
-        const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (targets.open(folder, false) != platform::ChildFolder::Opened) return;
-        if (!entry.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) return;
-        if (versions && !isTemporaryName(name)) {
-            deleteKeepingVersions(run, *versions, targets.current(), name, entry.IsFolder != 0, targetPath,
-                                  relative.substr(std::min(location.TARGET_STRUCTURE.size(), relative.size())));
-            keep();  // what could not be kept stays, and nothing below the folder is looked at again
-            return;
-        }
-        const bool removed = entry.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
-        if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        MirrorCandidate candidate;
+        candidate.Folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+        candidate.Name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+        candidate.IsFolder = entry.IsFolder != 0;
+        candidate.TargetPath = targetPath;
+        candidates.push_back(std::move(candidate));
+        skipContent();  // removed with its folder
     };
     for (const FileFolder_t& entry : location.Entries) {
+        if (StopBeforeNextEntry(run)) break;
+        judge(entry);
+    }
+    return candidates;
+}
+
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates) {
+    // Deletions happen inside target folders reached without following links, never through a
+    // path resolved again: a folder swapped for a link since the walk stops the deletion.
+    TargetFolders targets(location.TARGET);
+    std::unique_ptr<VersionsArea> versions;
+    if (location.FILE_VERSIONS > 0)
+        versions = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
+    const std::size_t structureLength = location.TARGET_STRUCTURE.size();
+    for (const MirrorCandidate& candidate : candidates) {
         if (StopBeforeNextEntry(run)) return;
-        handle(entry);
+        if (targets.open(candidate.Folder, false) != platform::ChildFolder::Opened) continue;
+        const std::string& name = candidate.Name;
+        if (!candidate.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
+        if (versions) {
+            // What could not be kept as a version stays in the backup. A name of the temporary
+            // form may be the backup of a source that has that form, so it is kept too.
+            const std::string relative = candidate.Folder + name;
+            deleteKeepingVersions(run, *versions, targets.current(), name, candidate.IsFolder, candidate.TargetPath,
+                                  relative.substr(std::min(structureLength, relative.size())));
+            ReportProgress(run);
+            continue;
+        }
+        const bool removed =
+            candidate.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
+        if (removed) AddLogEntry(run, "Delete:\t" + candidate.TargetPath, LOG_DELETED);
         ReportProgress(run);
     }
 }

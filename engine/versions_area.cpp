@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/copy_pass.h"
 #include "platform/file_status.h"
 #include "platform/folder_reader.h"
 #include "platform/path_separator.h"
@@ -54,11 +53,6 @@ std::vector<std::string> versionIdsIn(const platform::FolderHandle& folder) {
         if (known && st.kind == EntryKind::RegularFile && IsVersionId(name)) ids.push_back(name);
     std::sort(ids.begin(), ids.end());
     return ids;
-}
-
-bool isTemporary(const std::string& name) {
-    const std::string suffix = kTemporarySuffix;
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string joinedRelative(const std::string& folder, const std::string& name) {
@@ -201,9 +195,7 @@ bool VersionsArea::keepTreeImpl(const platform::FolderHandle& folder, const std:
     bool all = true;
     for (const auto& [entry, kind] : items) {
         const std::string entryRelative = joinedRelative(relative, entry);
-        if (kind == EntryKind::RegularFile && isTemporary(entry)) {
-            continue;  // a copy's leftover is no version; it goes with the folder
-        } else if (kind == EntryKind::RegularFile) {
+        if (kind == EntryKind::RegularFile) {
             if (keep(inside, entry, entryRelative, false)) kept(inside.path() + entry);
             else all = false;
         } else if (kind == EntryKind::Folder) {

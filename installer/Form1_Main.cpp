@@ -225,7 +225,7 @@ void TForm1::setUpPage() {
         runInstallation();
         break;
     case 5:
-        lb_Heading->setText("Finshed");
+        lb_Heading->setText("Finished");
         lb_Message->setText("Setup has finished installing components onto your computer.");
         b_Back->setVisible(false);
         b_Cancel->setVisible(true);

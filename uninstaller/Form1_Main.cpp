@@ -141,7 +141,7 @@ void TForm1::showPage(int page) {
         b_Cancel->setEnabled(false);
         break;
     case 5:
-        lb_Heading->setText("Finshed");
+        lb_Heading->setText("Finished");
         lb_Message->setText("Uninstall has finished removing components from your computer.");
         b_Next->setText("Finish");
         b_Back->setEnabled(false);

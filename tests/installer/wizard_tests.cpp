@@ -195,7 +195,7 @@ private slots:
         wizard.toSummary();
         wizard.click("b_Next");
         QCOMPARE(wizard.form->currentPage(), 5u);
-        QCOMPARE(wizard.heading(), QString("Finshed"));
+        QCOMPARE(wizard.heading(), QString("Finished"));
         QCOMPARE(wizard.get<QPushButton>("b_Cancel")->text(), QString("Finish"));
         QVERIFY(!wizard.get<QPushButton>("b_Next")->isVisible());
         QVERIFY(!wizard.get<QPushButton>("b_Back")->isVisible());

@@ -68,7 +68,7 @@ private slots:
         QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
         wizard.click("b_Next");
         QCOMPARE(wizard.form->currentPage(), 5);
-        QCOMPARE(wizard.heading(), QString("Finshed"));
+        QCOMPARE(wizard.heading(), QString("Finished"));
         QCOMPARE(wizard.get<QPushButton>("b_Next")->text(), QString("Finish"));
         QVERIFY(!wizard.get<QPushButton>("b_Cancel")->isEnabled());
         QCOMPARE(wizard.get<QProgressBar>("pb_Progress")->value(), wizard.get<QProgressBar>("pb_Progress")->maximum());

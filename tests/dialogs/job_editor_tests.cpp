@@ -308,7 +308,7 @@ private slots:
         QTest::newRow("daily") << "j" << 1 << "eb_Daily_EveryDay" << "0" << "The number of days of the daily schedule is not a valid number." << 2 << "";
         QTest::newRow("weekly number") << "j" << 2 << "eb_Weekly_EveryWeek" << "x" << "The number of weeks of the weekly schedule is not a valid number." << 2 << "";
         QTest::newRow("weekly no day") << "j" << 2 << "" << ""
-                                       << "You must check at least one day for a weekly ocurrence." << 2
+                                       << "You must check at least one day for a weekly occurrence." << 2
                                        << "cb_Weekly_Sunday";
         QTest::newRow("monthly data") << "j" << 3 << "eb_Monthly2_EveryMonth" << "a"
                                       << "Invalid data for the monthly occurrence." << 2 << "";

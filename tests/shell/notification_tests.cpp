@@ -68,6 +68,7 @@ class NotificationTests : public QObject {
     }
 
     void stopService() {
+        if (!serviceBus().isConnected()) return;
         serviceBus().unregisterService(QString::fromLatin1(shell::DesktopNotifications::kService));
         serviceBus().unregisterObject(QString::fromLatin1(shell::DesktopNotifications::kPath));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notification-service"));

@@ -126,16 +126,18 @@ private slots:
         QCOMPARE(contents->topLevelItemCount(), 1);
         QTreeWidgetItem* top = contents->topLevelItem(0);
         QCOMPARE(top->text(0), QString("Strandkeep User Manual"));
-        QTreeWidgetItem* keys = nullptr;
-        for (int i = 0; i < top->childCount(); ++i)
-            if (top->child(i)->text(0).contains("Keys")) keys = top->child(i);
-        QVERIFY2(keys, "the manual lists its keys under a heading of their own");
+        const QList<QTreeWidgetItem*> found = contents->findItems("Keys", Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QTreeWidgetItem* keys = found.front();
+        QCOMPARE(keys->parent()->text(0), QString("2. The main window"));
+        QCOMPARE(keys->parent()->parent(), top);
         manual->resize(700, 300);
         manual->show();
         QVERIFY(QTest::qWaitForWindowExposed(manual));
-        QCOMPARE(manual->text()->verticalScrollBar()->value(), 0);
+        contents->setCurrentItem(top);
+        const int atTop = manual->text()->verticalScrollBar()->value();
         contents->setCurrentItem(keys);
-        QVERIFY(manual->text()->verticalScrollBar()->value() > 0);
+        QVERIFY(manual->text()->verticalScrollBar()->value() > atTop + 100);
         QVERIFY(manual->text()->textCursor().block().text().contains("Keys"));
         QCOMPARE(ui::openManualWindow(nullptr), first);
     }

@@ -76,7 +76,8 @@ void TForm1::rememberNewestLogs() {
 }
 
 // A run that fails must not go unnoticed, and one that succeeds must not make noise: only a
-// new log with errors is told, in the tray (or the status bar where there is no tray).
+// new log with errors is told: by the desktop's notifications, else in the tray, and in the status
+// bar where there is no tray.
 void TForm1::noticeFailedRuns() {
     std::optional<std::int64_t> failed;
     qint64 failedDate = 0;
@@ -93,7 +94,8 @@ void TForm1::noticeFailedRuns() {
             seen.insert(job->AID, newest);
             if (!job->DISABLED && (soonest == 0 || job->TIME_SCHEDULED_NEXT < soonest)) {
                 soonest = job->TIME_SCHEDULED_NEXT;
-                summary.next = shell::TraySummary::Next{QString::fromUtf8(job->NAME), QString::fromUtf8(model_.NextRunText(*job))};
+                summary.next = shell::TraySummary::Next{QString::fromUtf8(job->NAME),
+                                                        QString::fromUtf8(model_.NextRunText(*job))};
             }
             if (newest > latest) {
                 latest = newest;

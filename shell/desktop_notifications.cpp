@@ -5,6 +5,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QVariantMap>
@@ -90,7 +91,9 @@ void DesktopNotifications::notifyFailedRun(const QString& jobName, qint64 jobAid
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kUrgencyCritical));
     hints.insert(QStringLiteral("category"), QStringLiteral("transfer.error"));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("Strandkeep"));
+    // The desktop entry the program names itself by, so the desktop groups the notice with it.
+    if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
     hints.insert(QStringLiteral("image-data"), QVariant::fromValue(applicationImage()));
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open Log"), kOpenLogAction,
                               QStringLiteral("Open Log")};

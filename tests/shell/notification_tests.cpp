@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -97,6 +98,7 @@ private slots:
         // Before the first use of the session bus in this process.
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
         QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QGuiApplication::setDesktopFileName(QStringLiteral("strandkeep"));  // as the program names itself
     }
 
     void cleanupTestCase() {
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(call.app, QString("Strandkeep"));
         QCOMPARE(call.icon, QString("strandkeep"));
         QVERIFY(call.hints.contains("image-data"));
-        QCOMPARE(call.hints.value("desktop-entry").toString(), QString("Strandkeep"));
+        QCOMPARE(call.hints.value("desktop-entry").toString(), QString("strandkeep"));
         QVERIFY(call.summary.contains("\"Photos\""));
         QVERIFY(call.body.contains("\"Photos\" ended with errors"));
         QVERIFY(call.actions.contains("open-log"));

@@ -34,9 +34,9 @@ struct JobRun {
     // where it exists, while its source is walked: the walk never enters the target.
     std::string ResolvedTarget;
     std::pair<std::uint64_t, std::uint64_t> TargetIdentity{0, 0};
-    // The current location's step below which a source and a target time count as equal, in
-    // 100-nanosecond units: the coarser of the target file system's steps.
-    std::uint64_t TimeTolerance = 1;
+    // Target folders this run wrote to: their file systems are flushed before the log is
+    // written.
+    std::set<std::string> TargetsWritten;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

@@ -25,6 +25,8 @@ void copyAttributes(JobRun& run, const platform::FileHandle& source, const platf
                     platform::FileHandle& target, TargetAbilities& abilities) {
     std::vector<std::string> names;
     if (!source.attributeNames(names)) return;  // the source keeps none: nothing to copy
+    // A fresh temporary file has none to compare or remove.
+    if (names.empty() && !sourceInfo.isFolder) return;
     std::vector<std::string> existing;
     const bool listed = target.attributeNames(existing);
     std::string value;
@@ -50,7 +52,7 @@ void copyAttributes(JobRun& run, const platform::FileHandle& source, const platf
 
 }  // namespace
 
-KeptOwnership OwnershipFor(unsigned permissions, std::uint32_t owner, std::uint32_t group,
+KeptOwnership OwnershipFor(unsigned permissions, std::uint32_t owner, std::uint32_t group, bool folder,
                            const TargetAbilities& abilities) {
     KeptOwnership kept;
     const bool member = std::find(abilities.groups.begin(), abilities.groups.end(), group) != abilities.groups.end();
@@ -58,11 +60,13 @@ KeptOwnership OwnershipFor(unsigned permissions, std::uint32_t owner, std::uint3
     if (abilities.asRoot || member) kept.group = group;
     const bool both = kept.owner != platform::FileHandle::kNoId && kept.group != platform::FileHandle::kNoId;
     kept.permissions = both ? (permissions & 07777) : (permissions & 0777);
+    if (folder && !abilities.asRoot) kept.permissions |= 0700;
     return kept;
 }
 
 bool OwnershipDiffers(const FileFolder_t& source, const platform::FileStatus& target, const TargetAbilities& abilities) {
-    const KeptOwnership kept = OwnershipFor(source.Permissions, source.OwnerId, source.GroupId, abilities);
+    const KeptOwnership kept =
+        OwnershipFor(source.Permissions, source.OwnerId, source.GroupId, source.IsFolder != 0, abilities);
     if (abilities.keepsPermissions && target.permissions != kept.permissions) return true;
     if (abilities.ownersWarned) return false;
     return (kept.owner != platform::FileHandle::kNoId && kept.owner != target.ownerId) ||
@@ -71,7 +75,8 @@ bool OwnershipDiffers(const FileFolder_t& source, const platform::FileStatus& ta
 
 bool CopyMetadata(JobRun& run, const platform::FileHandle& source, const platform::FileHandle::Info& sourceInfo,
                   platform::FileHandle& target, TargetAbilities& abilities) {
-    const KeptOwnership kept = OwnershipFor(sourceInfo.permissions, sourceInfo.ownerId, sourceInfo.groupId, abilities);
+    const KeptOwnership kept =
+        OwnershipFor(sourceInfo.permissions, sourceInfo.ownerId, sourceInfo.groupId, sourceInfo.isFolder, abilities);
     platform::FileHandle::Info current;
     const bool known = target.info(current);
     // Asked only where it changes something: a target that keeps no owners refuses even that.

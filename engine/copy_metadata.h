@@ -18,7 +18,9 @@ struct KeptOwnership {
     std::uint32_t group = platform::FileHandle::kNoId;
     unsigned permissions = 0;
 };
-KeptOwnership OwnershipFor(unsigned permissions, std::uint32_t owner, std::uint32_t group,
+// Run as an ordinary user, a folder's backup keeps its owner's read, write and search bits,
+// or the next run could not put a changed file into a folder copied from a read-only one.
+KeptOwnership OwnershipFor(unsigned permissions, std::uint32_t owner, std::uint32_t group, bool folder,
                            const TargetAbilities& abilities);
 
 // Whether a backup that needs no new copy still differs from its source in what it keeps of

@@ -272,7 +272,7 @@ private:
     // source was made private since): changed in place, never through a link.
     void fixOwnership(const FileFolder_t& entry, const std::string& name) {
         run_.TargetsWritten.insert(abilities_.root);
-        const KeptOwnership kept = OwnershipFor(entry.Permissions, entry.OwnerId, entry.GroupId, abilities_);
+        const KeptOwnership kept = OwnershipFor(entry.Permissions, entry.OwnerId, entry.GroupId, false, abilities_);
         const platform::FolderHandle& folder = targets_.current();
         if ((kept.owner != platform::FileHandle::kNoId || kept.group != platform::FileHandle::kNoId) &&
             !abilities_.ownersWarned && !folder.setOwnerOf(name, kept.owner, kept.group))

@@ -299,9 +299,10 @@ TEST_F(EngineTest, AsRootOwnersSetIdBitsAttributesAndAccessListsAreKept) {
     EXPECT_EQ(theirs.st_uid, 65534u);
     EXPECT_EQ(theirs.st_mode & 07777, 01770u);
     EXPECT_EQ(attributeOf(dst + "/shared", "trusted.note"), "root only");
-    if (acls)
+    if (acls) {
         EXPECT_EQ(attributeOf(dst + "/shared", "system.posix_acl_access"),
                   attributeOf(src + "/shared", "system.posix_acl_access"));
+    }
     EXPECT_EQ(statOf(dst + "/shared").st_mode & 07777, statOf(src + "/shared").st_mode & 07777);
 }
 
@@ -312,6 +313,9 @@ TEST_F(EngineTest, AsAnotherUserOnlyTheGroupsItBelongsToAndItsOwnAttributesAreKe
     writeFile(src + "/tagged", "t");
     ::chmod((src + "/tagged").c_str(), 0644);
     ::setxattr((src + "/tagged").c_str(), "user.tag", "mine", 4, 0);
+    mkdirs(src + "/readonly");
+    writeFile(src + "/readonly/first", "1");
+    ::chmod((src + "/readonly").c_str(), 0555);
     ::chmod(dst.c_str(), 0777);
     JOB_t* job = addJob("unprivileged");
     addLocation(job, src, dst);
@@ -320,13 +324,26 @@ TEST_F(EngineTest, AsAnotherUserOnlyTheGroupsItBelongsToAndItsOwnAttributesAreKe
         model->SetJobState(*job, STARTING);
         engine::RunJob(*model, *job);
         const struct stat st = statOf(dst + "/root-setuid");
-        const bool ok = st.st_uid == 65534 && (st.st_mode & 07777) == 0755 &&
-                        attributeOf(dst + "/tagged", "user.tag") == "mine" && job->Logs.front()->STATUS_LEVEL == 0;
+        bool ok = st.st_uid == 65534 && (st.st_mode & 07777) == 0755 &&
+                  attributeOf(dst + "/tagged", "user.tag") == "mine" && job->Logs.front()->STATUS_LEVEL == 0;
         if (!ok) fprintf(stderr, "mode %o uid %u\n%s\n", st.st_mode, st.st_uid, logText(*job->Logs.front()).c_str());
         return ok ? 0 : 1;
     });
     if (result < 0) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(result, 0) << "a set-user-ID bit is dropped where the owner is not kept";
+    // A read-only folder's backup still takes the files added to it later.
+    ::chmod((src + "/readonly").c_str(), 0755);
+    writeFile(src + "/readonly/second", "2");
+    ::chmod((src + "/readonly").c_str(), 0555);
+    const int later = runUnprivileged([&] {
+        model->SetJobState(*job, STARTING);
+        engine::RunJob(*model, *job);
+        const LOG_t& log = *job->Logs.front();
+        const bool ok = log.Copied == 1 && log.STATUS_LEVEL == 0 && readFile(dst + "/readonly/second") == "2";
+        if (!ok) fprintf(stderr, "%s\n", logText(log).c_str());
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(later, 0);
 }
 
 TEST_F(EngineTest, AnItemThatChangedBetweenFileAndFolderIsBackedUpAsItsNewType) {

@@ -1,5 +1,6 @@
 #include "engine/copy_pass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -80,7 +81,9 @@ public:
           location_(location),
           model_(*run.Owner),
           job_(*run.Job),
-          targets_(location.TARGET, countNames(location.TARGET_STRUCTURE) == 0 ? 0 : countNames(location.TARGET_STRUCTURE) - 1),
+          // The structure's folders are the user's; the one that mirrors SOURCE and all below
+          // it are made private until their content is in place.
+          targets_(location.TARGET, std::max<std::size_t>(countNames(location.TARGET_STRUCTURE), 1) - 1),
           abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)) {}
 
     void run() {
@@ -181,7 +184,7 @@ private:
         folder.skipped = parent.skipped || isBlocked(relative);
         if (!folder.skipped) {
             learnAt(parent.relative);
-            folder.skipped = !spellingFree(parent, entry.Name);
+            folder.skipped = isBlocked(relative) || !spellingFree(parent, entry.Name);
         }
         if (!folder.skipped) {
             model_.SetStatusText(job_, "Check folder: " + sourcePath);
@@ -227,6 +230,7 @@ private:
         // which spares a second look-up of every source file.
         platform::FileStatus target;
         learnAt(relativeFolder);
+        if (isBlocked(relative)) return;
         const platform::ChildFolder reached = reach(relativeFolder, false);
         if (reached == platform::ChildFolder::Link) return;
         if (!spellingFree(folder, entry.Name)) return;
@@ -278,8 +282,18 @@ private:
             !abilities_.ownersWarned && !folder.setOwnerOf(name, kept.owner, kept.group))
             WarnOwnersNotKept(run_, abilities_);
         const unsigned permissions = abilities_.ownersWarned ? (kept.permissions & 0777) : kept.permissions;
-        if (abilities_.keepsPermissions && !folder.setPermissionsOf(name, permissions))
+        if (!abilities_.keepsPermissions) return;
+        platform::FileStatus now;
+        if (!folder.setPermissionsOf(name, permissions)) {
             WarnPermissionsNotKept(run_, abilities_);
+        } else if (!abilities_.permissionsChecked) {
+            // Read back once per location: some drivers accept the change and keep their own.
+            abilities_.permissionsChecked = true;
+            if (folder.statusOf(name, now, false) && now.permissions != permissions) {
+                abilities_.keepsPermissions = false;
+                WarnPermissionsNotKept(run_, abilities_);
+            }
+        }
     }
 
     // The folder's content is in place: its backup gets the folder's own metadata last, as

@@ -221,6 +221,7 @@ TEST_F(EngineTest, ExfatThroughFuseKeepsTimesAndNamesThatDifferOnlyInCase) {
     EXPECT_EQ(first.STATUS_LEVEL, 1);
     LOG_t& second = run(job);
     EXPECT_EQ(second.Copied, 0u) << "a file changed just before the run is not copied on every run";
+    EXPECT_EQ(occurrences(logText(second), "WARNING: The target does not keep permissions"), 1u) << logText(second);
     // An edit whose time is older than the moment of the copy, newer than the version before.
     writeFile(src + "/document", "version 2");
     setTimes(src + "/document", 1590000000, 1590000000);

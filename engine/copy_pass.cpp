@@ -10,6 +10,7 @@
 #include "engine/copy_decision.h"
 #include "engine/copy_metadata.h"
 #include "engine/file_copy.h"
+#include "engine/leftover_temporaries.h"
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/target_abilities.h"
@@ -84,7 +85,9 @@ public:
           // The structure's folders are the user's; the one that mirrors SOURCE and all below
           // it are made private until their content is in place.
           targets_(location.TARGET, std::max<std::size_t>(countNames(location.TARGET_STRUCTURE), 1) - 1),
-          abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)) {}
+          abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)) {
+        targets_.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
+    }
 
     void run() {
         OpenFolder root;
@@ -253,10 +256,12 @@ private:
         const platform::ChildFolder made = found ? reached : reach(relativeFolder, true);
         if (made == platform::ChildFolder::Link) return;
         if (made != platform::ChildFolder::Opened) {
+            ++run_.CopyFailures;
             AddLogEntry(run_, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
             return;
         }
         if (!sourceFolder_.use(*entry.Folder)) {
+            ++run_.CopyFailures;
             AddLogEntry(run_, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
             return;
         }

@@ -86,6 +86,7 @@ bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::Fol
     platform::FileHandle source;
     platform::FileHandle::Info before;
     if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(before)) {
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
         return false;
     }
@@ -119,12 +120,14 @@ bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::Fol
                   after.lastWriteNanoseconds != before.lastWriteNanoseconds)) {
         // Parts of two versions would be passed off as one; its new time makes the next run
         // copy it again.
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: The file changed while it was copied, its backup was left as it was: " + sourcePath,
                     LOG_WARNING);
         discard();
         return false;
     }
     if (!known || copied.writeFailed || copied.bytesRead != before.length) {
+        ++run.CopyFailures;
         if (copied.bytesRead != 0 || copied.writeFailed)
             AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
         else

@@ -435,7 +435,9 @@ private:
         }
         // On the disk before it takes the name, so a power cut never leaves an empty file
         // where the user's file was.
-        bool finished = out.flushData() && out.setLastWriteTime(info.lastWriteSeconds, info.lastWriteNanoseconds) &&
+        bool finished = out.syncData() &&
+                        out.setTimes(info.lastAccessSeconds, info.lastAccessNanoseconds, info.lastWriteSeconds,
+                                     info.lastWriteNanoseconds) &&
                         out.setPermissions(info.permissions & 0777);
         finished = out.close() && finished;
         if (!finished) {

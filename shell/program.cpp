@@ -39,7 +39,7 @@ int runStrandkeep(const QStringList& arguments) {
                                        "Strandkeep keeps its catalogue and run logs only in a folder of your own that no "
                                        "other user can write to. Correct the folder's owner or mode, or set "
                                        "XDG_DATA_HOME to another folder, then start Strandkeep again.")
-                            .arg(QString::fromUtf8(problem.c_str())));
+                            .arg(QString::fromUtf8(problem.c_str()).replace(0, 1, QChar::fromLatin1(problem[0]).toUpper())));
         return 1;
     }
     ui::SingleInstance instance;

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
         const ui::ShownMessage& message = ui::MessageBoxSeam::shown()[0];
         QCOMPARE(message.kind, ui::MessageKind::Error);
-        QVERIFY2(message.text.contains("the folder " + data.chopped(1) + " can be written by other users"),
+        QVERIFY2(message.text.contains("The folder " + data.chopped(1) + " can be written by other users"),
                  qPrintable(message.text));
         QVERIFY(!QFileInfo::exists(data + "Strandkeep.db"));
         ::chmod(QFile::encodeName(data).constData(), 0700);

@@ -1,5 +1,8 @@
 // The log viewer's commands. Each one looks the job and the log up again by AID and DATE
 // under the model's lock, so a record deleted elsewhere is never used.
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +99,7 @@ bool TForm_ViewLog::exportLog(const QString& path) {
     const QFileInfo target(path);
     // A log names the user's files: a new export is the user's alone. A log too large to be
     // shown whole is copied from its file, a slice at a time.
+    errno = 0;
     bool written = false;
     if (!path.isEmpty() && !target.fileName().isEmpty()) {
         const std::string to = QFile::encodeName(path).toStdString();
@@ -108,8 +112,12 @@ bool TForm_ViewLog::exportLog(const QString& path) {
             written = utility_.writeTextFile(to, logText_, store::kPrivateFileMode);
         }
     }
+    const int reason = errno;
     if (!written)
-        ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Unable to save the log to: ") + path);
+        ui::showMessage(this, ui::MessageKind::Warning,
+                        QStringLiteral("Unable to save the log to: ") + path +
+                            (reason != 0 ? QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(reason))
+                                         : QString()));
     return written;
 }
 

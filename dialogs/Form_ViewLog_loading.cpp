@@ -1,4 +1,7 @@
 // Loading a run log into the viewer: caption, text and status line.
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,11 +31,16 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
     probe.DATE = date;
     logText_.clear();
     cut_ = false;
+    errno = 0;
     if (!model_.ReadRunLogStart(probe, logText_, shownLogBytes_, cut_)) {
+        const int reason = errno;
         logText_.clear();
         cut_ = false;
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
-                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))));
+                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))) +
+                                   (reason != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(reason)) +
+                                                      QStringLiteral(")")
+                                                : QString()));
     }
     if (cut_) {
         // Cut at the last whole line, so the text never ends in half a line or half a character.
@@ -107,11 +115,11 @@ void TForm_ViewLog::showStatus(std::int32_t level) {
             break;
         case 1:
             role = ui::kImageLogWarnings;
-            text = QStringLiteral("At least one warning has occured.");
+            text = QStringLiteral("At least one warning has occurred.");
             break;
         case 2:
             role = ui::kImageLogErrors;
-            text = QStringLiteral("At least one error has occured.");
+            text = QStringLiteral("At least one error has occurred.");
             break;
         default:
             return;  // an unknown level leaves the line as it was

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_text.h"
+#include "utility/control_escape.h"
 
 namespace {
 
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
             common.quiet = true;
             continue;
         }
-        std::fprintf(stderr, "strandkeep-cli: unknown option %s\n%s", words[i].c_str(), kUsage);
+        std::fprintf(stderr, "strandkeep-cli: unknown option %s\n%s", cli::escapeControls(words[i]).c_str(), kUsage);
         return cli::kExitUsage;
     }
     if (i == words.size()) {
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
     const std::string name = words[i];
     const auto command = kCommands.find(name);
     if (command == kCommands.end()) {
-        std::fprintf(stderr, "strandkeep-cli: unknown command %s\n%s", name.c_str(), kUsage);
+        std::fprintf(stderr, "strandkeep-cli: unknown command %s\n%s", cli::escapeControls(name).c_str(), kUsage);
         return cli::kExitUsage;
     }
     std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
@@ -109,9 +112,14 @@ int main(int argc, char** argv) {
     }
     try {
         cli::Arguments args(remaining);
+        // Before any command reads or writes the catalogue, the lock file or a run log.
+        cli::preparePrivateData();
         return command->second(args, common);
     } catch (const cli::Failure& failure) {
-        std::fprintf(stderr, "strandkeep-cli: %s\n", failure.message.c_str());
+        // Messages may carry paths and names from the environment or the catalogue: none may
+        // drive the terminal (names escaped already keep their backslashes).
+        std::fprintf(stderr, "strandkeep-cli: %s\n",
+                     utility::escapeControls(failure.message, utility::Backslash::Kept).c_str());
         if (failure.code == cli::kExitUsage) std::fprintf(stderr, "See: strandkeep-cli %s --help\n", name.c_str());
         return failure.code;
     }

@@ -105,14 +105,16 @@ int runCommand(Arguments& args, const CommonOptions& common) {
             std::printf("%s: %s; files %llu, copied %llu, %s; log %lld (%s)\n", name.c_str(),
                         levels[std::clamp(log.STATUS_LEVEL, 0, 2)], static_cast<unsigned long long>(log.Files),
                         static_cast<unsigned long long>(log.Copied), model.Utility().sizeText(log.Bytes).c_str(),
-                        static_cast<long long>(log.DATE), model.RunLogPath(log).c_str());
+                        static_cast<long long>(log.DATE), escapeControls(model.RunLogPath(log)).c_str());
         }
         std::string text;
         if (!model.ReadRunLog(log, text))
-            std::fprintf(stderr, "strandkeep-cli: the run log could not be written: %s\n", model.RunLogPath(log).c_str());
+            std::fprintf(stderr, "strandkeep-cli: the run log could not be written: %s\n",
+                         escapeControls(model.RunLogPath(log)).c_str());
         if (log.AID == 0) {
             std::fprintf(stderr, "strandkeep-cli: the run of \"%s\" could not be recorded in the catalogue %s: %s\n",
-                         name.c_str(), model.Store().DatabasePath.c_str(), model.Store().LastError.c_str());
+                         name.c_str(), escapeControls(model.Store().DatabasePath).c_str(),
+                         escapeControls(model.Store().LastError).c_str());
             unrecorded = true;
         }
     }
@@ -131,6 +133,10 @@ int daemonCommand(Arguments& args, const CommonOptions& common) {
     loadCatalogue(model);
     engine::Controller controller;
     controller.Attach(model);
+    controller.SetProblemReporter([](const std::string& problem) {
+        std::fprintf(stderr, "strandkeep-cli: %s\n", problem.c_str());  // names escaped by the controller
+        std::fflush(stderr);
+    });
     controller.StartScheduler();
     if (!common.quiet) std::fprintf(stderr, "strandkeep-cli: scheduler running with %zu jobs\n", model.JobCount());
     int received = 0;

@@ -154,6 +154,8 @@ private:
     void openLocationEditor(LOCATION_t* location);
     void pickScript(QLineEdit* edit);
     bool showScheduleCheck(const scheduler::ScheduleCheck& check);
+    // True (after flashing the message) when a script path is not a full path.
+    bool scriptNotFullPath();
     bool scriptsNeedMention();
     void removeNewJob();
     void writeJob(JOB_t& job, const scheduler::ScheduleForm& form);

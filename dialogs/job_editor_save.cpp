@@ -54,6 +54,22 @@ bool TForm_AddEditJobs::showScheduleCheck(const scheduler::ScheduleCheck& check)
     return false;
 }
 
+// A script is started from its own folder: a relative path would be looked for in one folder
+// and run from another, so only a full path is stored.
+bool TForm_AddEditJobs::scriptNotFullPath() {
+    const std::pair<QLineEdit*, QString> scripts[] = {{eb_BatchBEFORE, QStringLiteral("Before")},
+                                                      {eb_BatchAFTER, QStringLiteral("After")}};
+    for (const auto& [edit, which] : scripts) {
+        const QString path = edit->text().trimmed();
+        if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) continue;
+        PageControl1->setCurrentIndex(1);
+        ui::flashError(this, QStringLiteral("%1 script must be a full path.").arg(which), lb_Messages, edit);
+        edit->setFocus();
+        return true;
+    }
+    return false;
+}
+
 bool TForm_AddEditJobs::scriptsNeedMention() {
     if (!cb_Scripting->isChecked()) return false;
     QString message;
@@ -95,6 +111,7 @@ void TForm_AddEditJobs::b_OkClick() {
         eb_Yearly_MonthDay->setText(fromRecord(form.yearlyDay));
     }
     if (!showScheduleCheck(check)) return;
+    if (scriptNotFullPath()) return;
     if (scriptsNeedMention()) return;
 
     bool notEditing = false, refused = false;

@@ -1,10 +1,12 @@
 #include "engine/controller.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "engine/model.h"
 #include "engine/run_job.h"
 #include "scheduler/advance.h"
+#include "utility/control_escape.h"
 
 namespace engine {
 
@@ -35,10 +37,27 @@ void Controller::RunCycle() {
     if (!model_) return;
     ReapWorkers(false);
     const std::int64_t now = model_->Utility().now();
-    std::lock_guard<std::recursive_mutex> g(model_->Lock());
-    RetryPendingNextRuns();
-    model_->CollectDueJobs(now, DueJobs);
-    for (JOB_t* job : DueJobs) StartJob(*job);
+    std::vector<std::string> problems;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_->Lock());
+        RetryPendingNextRuns();
+        model_->CollectDueJobs(now, DueJobs);
+        for (JOB_t* job : DueJobs) StartJob(*job);
+        for (std::size_t i = 0; JOB_t* job = model_->JobAt(i); ++i) {
+            if (job->ScheduleProblem.empty() || job->ScheduleProblemReported) continue;
+            job->ScheduleProblemReported = true;
+            problems.push_back("job \"" + utility::escapeControls(job->NAME) + "\" (id " + std::to_string(job->AID) +
+                               ") cannot be scheduled and runs only when started by hand: " + job->ScheduleProblem);
+        }
+    }
+    for (const std::string& problem : problems) {
+        if (reporter_) {
+            reporter_(problem);
+        } else {
+            std::fprintf(stderr, "Strandkeep: %s\n", problem.c_str());
+            std::fflush(stderr);
+        }
+    }
 }
 
 bool Controller::StartJob(JOB_t& job) {

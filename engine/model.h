@@ -85,6 +85,8 @@ public:
     std::string RunLogPath(const LOG_t& log);
     // The whole run log file; false (out untouched) when it cannot be read.
     bool ReadRunLog(const LOG_t& log, std::string& out);
+    // Its first `limit` bytes at most; `more` tells whether the file holds more.
+    bool ReadRunLogStart(const LOG_t& log, std::string& out, std::uint64_t limit, bool& more);
     void DeleteRunLog(LOG_t* log, bool notify);
 
     void Post(int code);

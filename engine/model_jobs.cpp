@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/model.h"
+#include "scheduler/advance.h"
 
 namespace engine {
 
@@ -19,6 +20,9 @@ JOB_t* Model::AddJob(std::unique_ptr<JOB_t> job) {
 bool Model::SaveJob(JOB_t& job) {
     Guard g(lock_);
     if (IsBusyState(job.State)) return false;
+    // An edited schedule is judged afresh (and reported afresh when it still cannot be used).
+    job.ScheduleProblem = scheduler::ScheduleProblem(job);
+    job.ScheduleProblemReported = false;
     return store_.StoreJob(job);
 }
 

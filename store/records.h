@@ -104,6 +104,10 @@ struct JOB_t {
     std::string StatusText;
     std::int32_t RunNowRequested = 0;
     bool Overdue = false;
+    // Why the schedule cannot be computed (a stored time outside the years a schedule can use);
+    // empty when it can. Such a job runs only when asked to; never stored.
+    std::string ScheduleProblem;
+    bool ScheduleProblemReported = false;
     bool DISABLED = false;
     std::unique_ptr<LOG_t> CurrentLog;
     bool BeforeScriptFailed = false;

@@ -10,7 +10,8 @@ bool QUTILITY::runScript(const std::string& path, int waitSeconds, bool showWind
 
 QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int waitSeconds, bool /*showWindow*/,
                                                  const std::function<bool()>& stopWaiting) const {
-    if (!pathExists(path)) return ScriptOutcome::Failed;
+    // Started from its own folder: only a full path names the file that was meant.
+    if (path.empty() || path.front() != platform::kPathSeparator || !pathExists(path)) return ScriptOutcome::Failed;
     const std::size_t last = path.rfind(platform::kPathSeparator);
     const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
     const long long waitMs = waitSeconds > 0 ? static_cast<long long>(waitSeconds) * 1000 : 0;

@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <signal.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +37,10 @@ struct Result {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_DATA_HOME", freshFolder("xdg-data").c_str(), 1);
+        // The user's data folder as a user has it: theirs, writable by nobody else.
+        const std::string data = freshFolder("xdg-data");
+        ::chmod(data.c_str(), 0755);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         work = freshFolder("cli");
         ::mkdir((work + "/src").c_str(), 0755);
         writeFile(work + "/src/a.txt", "alpha");
@@ -325,4 +331,223 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
         {"c1 \xc2\x9b" "2J and \xc3\xa9t\xc3\xa9", "c1 \\xc2\\x9b2J and \xc3\xa9t\xc3\xa9"},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::escapeControls(raw), shown);
+}
+
+namespace {
+
+// Runs the command line given (a wrapper such as setpriv first) and returns its result.
+Result runCommandLine(const std::vector<std::string>& command, const std::string& work, const std::string& out = "") {
+    std::vector<std::string> all = command;
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string outPath = out.empty() ? work + "/out" : out;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (work + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.empty() ? readFile(work + "/out") : "", readFile(work + "/err")};
+}
+
+bool haveSetpriv() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
+
+const std::vector<std::string> kAsOtherUser = {"/usr/bin/setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"};
+
+}  // namespace
+
+TEST_F(CliTest, ADataFolderAnotherUserCouldFillIsRefusedWithExit74) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+    const std::string base = std::getenv("XDG_DATA_HOME");
+    // A catalogue planted in a folder the planter owns: its before script would run as us.
+    ::mkdir((base + "/Quenlow").c_str(), 0755);
+    ::mkdir(store::strandkeepDataFolder().c_str(), 0755);
+    ::chown(store::strandkeepDataFolder().c_str(), 65534, 65534);
+    for (auto args : std::vector<std::vector<std::string>>{{"jobs"}, {"--quiet", "daemon"}, {"run", "1"}, {"show-log", "1"}}) {
+        const Result refused = cli(args);
+        EXPECT_EQ(refused.code, 74) << args.back();
+        EXPECT_NE(refused.err.find("the folder " + store::strandkeepDataFolder().substr(0, store::strandkeepDataFolder().size() - 1) +
+                                   " belongs to another user (uid 65534)"),
+                  std::string::npos)
+            << refused.err;
+    }
+    EXPECT_FALSE(exists(store::cataloguePath()));
+    ::chmod(base.c_str(), 0777);
+    ::chown(store::strandkeepDataFolder().c_str(), 0, 0);
+    const Result open = cli({"jobs"});
+    EXPECT_EQ(open.code, 74);
+    EXPECT_NE(open.err.find("the folder " + base + " can be written by other users"), std::string::npos) << open.err;
+}
+
+TEST_F(CliTest, AnotherUserCanNeitherReadNorUseOurCatalogue) {
+    if (!haveSetpriv()) GTEST_SKIP() << "needs root and setpriv for a second user";
+    ::umask(022);
+    ASSERT_EQ(cli({"add-job", "--name", "J", "--source", "src", "--target", "dst"}).code, 0);
+    ASSERT_EQ(cli({"run", "J"}).code, 0);
+    const std::string data = store::strandkeepDataFolder();
+    std::vector<std::string> readCatalogue = kAsOtherUser;
+    readCatalogue.insert(readCatalogue.end(), {"cat", store::cataloguePath()});
+    EXPECT_NE(runCommandLine(readCatalogue, work).code, 0);
+    std::vector<std::string> listLogs = kAsOtherUser;
+    listLogs.insert(listLogs.end(), {"ls", store::runLogFolder()});
+    EXPECT_NE(runCommandLine(listLogs, work).code, 0);
+    // The other user's own strandkeep-cli, pointed at our folder, refuses it.
+    std::vector<std::string> theirs = kAsOtherUser;
+    theirs.insert(theirs.end(), {STRANDKEEP_CLI, "jobs"});
+    const Result refused = runCommandLine(theirs, work);
+    EXPECT_EQ(refused.code, 74) << refused.err;
+    EXPECT_NE(refused.err.find("belongs to another user (uid 0)"), std::string::npos) << refused.err;
+}
+
+TEST_F(CliTest, ALockFileThatIsNotOurOwnRegularFileEndsTheStart) {
+    ASSERT_EQ(cli({"add-job", "--name", "J", "--source", "src", "--target", "dst"}).code, 0);
+    const std::string lock = store::strandkeepDataFolder() + "Strandkeep.lock";
+    const std::string elsewhere = work + "/elsewhere.lock";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+        bool root;
+    };
+    const Case cases[] = {
+        {"a link", [&] { ::symlink(elsewhere.c_str(), lock.c_str()); }, "it is a symbolic link", false},
+        {"a folder", [&] { ::mkdir(lock.c_str(), 0700); }, "Is a directory", false},
+        {"a FIFO", [&] { ::mkfifo(lock.c_str(), 0600); }, "it is not a regular file", false},
+        {"another user's file", [&] { writeFile(lock, ""); ::chown(lock.c_str(), 65534, 65534); },
+         "it belongs to another user (uid 65534)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.root && ::geteuid() != 0) continue;
+        ::unlink(lock.c_str());
+        ::rmdir(lock.c_str());
+        c.plant();
+        for (auto args : std::vector<std::vector<std::string>>{{"run", "J"}, {"--quiet", "daemon"}}) {
+            const Result refused = cli(args);
+            EXPECT_EQ(refused.code, 2) << args.back();
+            EXPECT_NE(refused.err.find("cannot use the lock file " + lock + ": " + c.reason), std::string::npos) << refused.err;
+        }
+        EXPECT_FALSE(exists(work + "/dst/a.txt")) << "nothing ran without the lock";
+        EXPECT_FALSE(exists(elsewhere)) << "nothing created through the link";
+    }
+    ::unlink(lock.c_str());
+    ::rmdir(lock.c_str());
+    EXPECT_EQ(cli({"run", "J"}).code, 0);
+}
+
+namespace {
+
+// Stores a daily job with the times given straight into the catalogue, as a crafted file would.
+void craftJob(const std::string& name, const std::string& start, const std::string& next) {
+    sqlite3* db = nullptr;
+    sqlite3_open(store::cataloguePath().c_str(), &db);
+    const std::string sql = "INSERT INTO JOB (VOID_G, NAME, DESCRIPTION, DISABLED, SCRIPTING, SCRIPT_WAIT_TIME, "
+                            "TIME_SCHEDULED, TIME_SCHEDULED_NEXT, RECURRENCE_PATTERN, RECURRENCE_BLOCK) VALUES "
+                            "(0, '" + name + "', '', 0, 0, 30, " + start + ", " + next + ", 1, '1,0,0,1,0,1')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST_F(CliTest, ACraftedCatalogueWithExtremeTimesNeverHangsTheDaemonOrTheList) {
+    ASSERT_EQ(cli({"jobs"}).code, 0);  // makes the catalogue
+    craftJob("past", "-70000000000000000", "-70000000000000000");
+    craftJob("smallest", "-9223372036854775808", "-9223372036854775808");
+    craftJob("largest", "9223372036854775807", "9223372036854775807");
+    const Result jobs = cli({"jobs"});
+    EXPECT_EQ(jobs.code, 0);
+    EXPECT_EQ(jobs.out, "1\tpast\tIDLE\tCannot be scheduled\n2\tsmallest\tIDLE\tCannot be scheduled\n"
+                        "3\tlargest\tIDLE\tCannot be scheduled\n");
+    EXPECT_NE(jobs.err.find("job \"smallest\" (id 2) cannot be scheduled and runs only when started by hand: its start "
+                            "time (TIME_SCHEDULED) of -9223372036854775808 cannot be used"),
+              std::string::npos)
+        << jobs.err;
+
+    const pid_t daemon = start({"daemon"});
+    ASSERT_TRUE(waitUntil([&] { return readFile(work + "/err").find("(id 3)") != std::string::npos; }));
+    ::kill(daemon, SIGINT);
+    const Result stopped = finish(daemon);
+    EXPECT_EQ(stopped.code, 0) << stopped.err;
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = stopped.err.find("cannot be scheduled", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, 3u) << "each said once: " << stopped.err;
+    EXPECT_EQ(cli({"logs", "2"}).out, "") << "nothing ran by itself";
+}
+
+TEST_F(CliTest, ShowLogEscapesControlsOnATerminalAndStreamsALargeLog) {
+    const std::string logs = store::runLogFolder();
+    ASSERT_EQ(cli({"jobs"}).code, 0);
+    // A log of an earlier release that holds a name with escape sequences raw.
+    writeFile(logs + "100.log", "\n[File Copy]\nCopied:\t/src/evil\x1b]0;owned\x07\x1b[2J\xc2\x9b" "1m\\x.txt\n");
+    int controller = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+    struct termios raw {};
+    ::tcgetattr(terminal, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    std::vector<std::string> all{STRANDKEEP_CLI, "show-log", "100"};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, 1);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, STRANDKEEP_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(controller, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(controller);
+    EXPECT_EQ(shown, "\n[File Copy]\nCopied:\t/src/evil\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b1m\\x.txt\n");
+    EXPECT_EQ(cli({"show-log", "100"}).out, readFile(logs + "100.log")) << "piped, the bytes pass unchanged";
+
+    // A 512 MB log (sparse, so it costs no disk) is shown in constant memory.
+    const int fd = ::open((logs + "200.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(::ftruncate(fd, off_t(512) << 20), 0);
+    ::close(fd);
+    const pid_t big = [&] {
+        std::vector<std::string> words{STRANDKEEP_CLI, "show-log", "200"};
+        std::vector<char*> v;
+        for (auto& w : words) v.push_back(w.data());
+        v.push_back(nullptr);
+        posix_spawn_file_actions_t a;
+        posix_spawn_file_actions_init(&a);
+        posix_spawn_file_actions_addopen(&a, 1, "/dev/null", O_WRONLY, 0);
+        pid_t p = -1;
+        posix_spawn(&p, STRANDKEEP_CLI, &a, nullptr, v.data(), environ);
+        posix_spawn_file_actions_destroy(&a);
+        return p;
+    }();
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(big, &status, 0, &usage), big);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at the peak";
+}
+
+TEST_F(CliTest, EveryMessageShowsControlCharactersEscaped) {
+    const std::string base = std::getenv("XDG_DATA_HOME");
+    const std::string odd = base + "/odd\x1b[2Jname";
+    ::mkdir(odd.c_str(), 0777);
+    ::chmod(odd.c_str(), 0777);
+    ::setenv("XDG_DATA_HOME", odd.c_str(), 1);
+    const Result refused = cli({"jobs"});
+    ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+    EXPECT_EQ(refused.code, 74);
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("odd\\x1b[2Jname can be written by other users"), std::string::npos) << refused.err;
+    const Result unknown = cli({"run", "no\x1b]0;t\x07job"});
+    EXPECT_EQ(unknown.err.find('\x1b'), std::string::npos) << unknown.err;
+    const Result command = cli({"bogus\x1b[2J"});
+    EXPECT_EQ(command.err.find('\x1b'), std::string::npos) << command.err;
 }

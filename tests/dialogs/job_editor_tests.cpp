@@ -415,6 +415,37 @@ private slots:
         QCOMPARE(job->SCRIPT_AFTER, folder + "/missing.sh");
     }
 
+    // A script starts in its own folder: a relative path is refused on every Save, never
+    // stored, as a location that is not a full path is.
+    void aRelativeScriptPathIsRefusedOnEverySave_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("before") << "eb_BatchBEFORE" << "Before script must be a full path.";
+        QTest::newRow("after") << "eb_BatchAFTER" << "After script must be a full path.";
+    }
+    void aRelativeScriptPathIsRefusedOnEverySave() {
+        QFETCH(QString, edit);
+        QFETCH(QString, message);
+        JOB_t* job = nullptr;
+        TForm_AddEditJobs editor(nullptr, *model, job);
+        editor.show();
+        editor.activateWindow();
+        editor.eb_JOBName->setText("scripted");
+        editor.cb_Scripting->setChecked(true);
+        editor.findChild<QLineEdit*>(edit)->setText("sub/x.sh");
+        editor.PageControl1->setCurrentIndex(0);
+        for (int save = 0; save < 2; ++save) {
+            editor.b_Ok->click();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.lb_Messages->text(), message);
+            QCOMPARE(editor.PageControl1->currentIndex(), 1);
+            QCOMPARE(QApplication::focusWidget()->objectName(), edit);
+            QVERIFY(job->AID == 0);
+        }
+        QVERIFY(job->SCRIPT_BEFORE.empty() && job->SCRIPT_AFTER.empty());
+        editor.reject();
+    }
+
     void aPickedScriptFillsTheEditAndMarksTheChange() {
         JOB_t* job = storedJob(*model, "picker");
         TForm_AddEditJobs editor(nullptr, *model, job);

@@ -347,6 +347,31 @@ TEST_F(EngineTest, AsAnotherUserOnlyTheGroupsItBelongsToAndItsOwnAttributesAreKe
     EXPECT_EQ(later, 0);
 }
 
+TEST_F(EngineTest, AMirrorKeepsTheBackupOfAnItemRenamedOnlyInCaseOnATargetThatIgnoresCase) {
+    const std::string src = dir("src");
+    ExfatDrive drive(dir("drive"));
+    if (!drive.ready()) GTEST_SKIP() << drive.whyNot();
+    const std::string dst = drive.path() + "/backup";
+    writeFile(src + "/readme", "notes");
+    mkdirs(src + "/photos");
+    writeFile(src + "/photos/p1", "photo");
+    writeFile(src + "/gone", "orphan");
+    JOB_t* job = addJob("usb stick mirror");
+    addLocation(job, src, dst, true);
+    run(job);
+    ::rename((src + "/readme").c_str(), (src + "/README").c_str());
+    ::rename((src + "/photos").c_str(), (src + "/Photos").c_str());
+    ::unlink((src + "/gone").c_str());
+    LOG_t& log = run(job);
+    const std::string text = logText(log);
+    // The drive answers "README" with the backup it holds as "readme": that is README's backup.
+    EXPECT_EQ(readFile(dst + "/README"), "notes") << text;
+    EXPECT_EQ(readFile(dst + "/Photos/p1"), "photo") << text;
+    EXPECT_FALSE(contains(text, "Delete:\t" + dst + "/readme")) << text;
+    EXPECT_FALSE(contains(text, "Delete:\t" + dst + "/photos")) << text;
+    EXPECT_TRUE(contains(text, "Delete:\t" + dst + "/gone")) << text;
+}
+
 TEST_F(EngineTest, AnItemThatChangedBetweenFileAndFolderIsBackedUpAsItsNewType) {
     for (const bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "mirror" : "no mirror");

@@ -4,6 +4,29 @@
 
 namespace engine {
 
+namespace {
+
+// A name may hold any byte but "/" and NUL; written as it is, a line break in it would start
+// a line of its own ("ERROR: ...", "Delete: ...") that the run never wrote. Control characters
+// other than the tab that separates an entry's kind from its path are written as \#ooo (octal),
+// as rsync shows them.
+void appendShown(std::string& section, const std::string& text) {
+    static const char digits[] = "01234567";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+            section += "\\#";
+            section += digits[(byte >> 6) & 7];
+            section += digits[(byte >> 3) & 7];
+            section += digits[byte & 7];
+        } else {
+            section += c;
+        }
+    }
+}
+
+}  // namespace
+
 void AddLogEntry(JobRun& run, const std::string& text, int level) {
     if (level == LOG_ERROR) ++run.Errors;
     LOG_t* log = run.Job ? run.Job->CurrentLog.get() : nullptr;
@@ -19,7 +42,7 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
         case LOG_DELETED: section = &log->SyncText; break;
         default: return;
     }
-    section->append(text);
+    appendShown(*section, text);
     section->push_back('\n');
 }
 

@@ -1,12 +1,12 @@
 #include "engine/sync_pass.h"
 
-#include <cctype>
 #include <cerrno>
 
 #include "engine/copy_pass.h"
 #include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
+#include "engine/name_case.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
@@ -60,13 +60,8 @@ bool backsUpAnotherSpelling(const std::string& sourceItem, const std::string& ta
     const std::size_t targetSlash = targetItem.rfind(platform::kPathSeparator);
     if (sourceSlash == std::string::npos || targetSlash == std::string::npos) return false;
     const std::string name = sourceItem.substr(sourceSlash + 1);
-    const auto sameButCase = [&](const std::string& other) {
-        if (other.size() != name.size() || other == name) return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(other[i])))
-                return false;
-        return true;
-    };
+    const std::string folded = CaseFolded(name);
+    const auto sameButCase = [&](const std::string& other) { return other != name && CaseFolded(other) == folded; };
     platform::FolderReader reader;
     if (!reader.open(sourceItem.substr(0, sourceSlash + 1))) return false;
     platform::FolderHandle targetFolder;

@@ -12,6 +12,7 @@
 #include "engine/file_copy.h"
 #include "engine/leftover_temporaries.h"
 #include "engine/model.h"
+#include "engine/name_case.h"
 #include "engine/progress.h"
 #include "engine/target_abilities.h"
 #include "engine/target_folders.h"
@@ -146,7 +147,7 @@ private:
     // one the target takes for it: false, with a warning naming both.
     bool spellingFree(OpenFolder& folder, const std::string& name) {
         if (!abilities_.foldsCase) return true;
-        const auto [it, fresh] = folder.spellings.emplace(utility::sharedUtility().toUpperCopy(name), name);
+        const auto [it, fresh] = folder.spellings.emplace(CaseFolded(name), name);
         if (fresh || it->second == name) return true;
         reportClash(folder, it->second, name);
         return false;

@@ -6,6 +6,7 @@
 #include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
+#include "engine/name_case.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
@@ -48,6 +49,33 @@ bool belowUnreadable(const JobRun& run, std::string sourcePath) {
         if (slash == std::string::npos) return false;
         sourcePath.resize(slash);
     }
+}
+
+// True when a target that ignores case holds this backup for a source item whose name differs
+// from the backup's only in case (renamed "readme" to "README"): the target answers the new
+// name with the old item, so it is that item's backup, not an orphan. A target that tells the
+// names apart lists the new spelling itself and the old one is an orphan.
+bool backsUpAnotherSpelling(const std::string& sourceItem, const std::string& targetItem) {
+    const std::size_t sourceSlash = sourceItem.rfind(platform::kPathSeparator);
+    const std::size_t targetSlash = targetItem.rfind(platform::kPathSeparator);
+    if (sourceSlash == std::string::npos || targetSlash == std::string::npos) return false;
+    const std::string name = sourceItem.substr(sourceSlash + 1);
+    const std::string folded = CaseFolded(name);
+    const auto sameButCase = [&](const std::string& other) { return other != name && CaseFolded(other) == folded; };
+    platform::FolderReader reader;
+    if (!reader.open(sourceItem.substr(0, sourceSlash + 1))) return false;
+    platform::FolderHandle targetFolder;
+    bool targetOpened = false;
+    std::string other;
+    platform::FileStatus st;
+    bool known = false;
+    while (reader.next(other, st, false, known)) {
+        if (!sameButCase(other)) continue;
+        if (!targetOpened && !(targetOpened = targetFolder.open(targetItem.substr(0, targetSlash + 1)))) return false;
+        platform::FileStatus held;
+        if (targetFolder.statusOf(other, held, false) && !targetFolder.listsExactly(other)) return true;
+    }
+    return false;
 }
 
 bool isTemporaryName(const std::string& name) {
@@ -155,6 +183,10 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
         const std::string belowRoot = removePrefix(targetPath, root);
         if (targets.BackedUpElsewhere(location, u.removeSuffix(belowRoot, std::string(1, platform::kPathSeparator))))
             return;
+        if (backsUpAnotherSpelling(sourceItem, u.removeSuffix(targetPath, std::string(1, platform::kPathSeparator)))) {
+            skipContent();  // the copy pass has brought its content up to date under the new name
+            return;
+        }
         const std::string relative = targetPath.substr(location.TARGET.size());
         const std::size_t slash = relative.rfind(platform::kPathSeparator);
         MirrorCandidate candidate;

@@ -118,8 +118,14 @@ void Controller::Stop() {
     }
     wake_.notify_all();
     if (scheduler_.joinable()) scheduler_.join();
+    if (model_) model_->Scripts().SetProgramEnding(true);
     StopRuns();
     ReapWorkers(true);
+    if (model_) {
+        // No script a run started outlives the program: what the runs left running ends now.
+        model_->Scripts().EndAll();
+        model_->Scripts().SetProgramEnding(false);
+    }
     if (model_ && !pendingNextRuns_.empty()) {
         std::lock_guard<std::recursive_mutex> g(model_->Lock());
         RetryPendingNextRuns();

@@ -30,7 +30,8 @@ public:
     void Attach(Model& model);
     void SetProgress(RunProgress* progress) { progress_ = progress; }
     void StartScheduler();
-    // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
+    // Ends the scheduler thread, asks every busy job to stop and waits for the workers, then
+    // ends every script the runs left running (the program ends here).
     // Each stopped run still writes its log.
     void Stop();
     // Asks every busy job to stop (a queued run is cancelled) and returns at once; the

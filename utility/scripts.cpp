@@ -9,7 +9,8 @@ bool QUTILITY::runScript(const std::string& path, int waitSeconds, bool showWind
 }
 
 QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int waitSeconds, bool /*showWindow*/,
-                                                 const std::function<bool()>& stopWaiting) const {
+                                                 const std::function<bool()>& stopWaiting,
+                                                 std::shared_ptr<platform::RunningProgram>* stillRunning) const {
     if (!pathExists(path)) return ScriptOutcome::Failed;
     const std::size_t last = path.rfind(platform::kPathSeparator);
     const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
@@ -18,6 +19,7 @@ QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int wa
     // A file that exists but cannot be started (no execute right, not a program) is a
     // failure, whether or not it was to be waited for.
     if (!outcome.started) return ScriptOutcome::Failed;
+    if (stillRunning) *stillRunning = outcome.stillRunning;
     if (outcome.cutShort) return outcome.killed ? ScriptOutcome::CutShortKilled : ScriptOutcome::CutShort;
     if (waitSeconds > 0 && !(outcome.finished && outcome.exitCode == 0)) return ScriptOutcome::Failed;
     return ScriptOutcome::Succeeded;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/notify.h"
-#include "engine/script_processes.h"
 #include "store/qsql.h"
 #include "store/records.h"
 #include "utility/qutility.h"
@@ -90,9 +89,6 @@ public:
 
     void Post(int code);
 
-    // Scripts the runs left running; they end with the program.
-    ScriptProcesses& Scripts() { return scripts_; }
-
 private:
     bool DateInUse(std::int64_t date, const LOG_t* except);
     // The moves the run itself makes at its end (STOPPING to IDLE) or when its thread could
@@ -106,8 +102,6 @@ private:
     QSQL store_;
     std::atomic<JobNotifySink*> window_{nullptr};
     JobList jobs_;
-    // Last, so the scripts are ended before anything else of the model goes.
-    ScriptProcesses scripts_;
 };
 
 std::string StateDisplayName(std::int32_t state);

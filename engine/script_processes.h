@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,8 +20,12 @@ public:
     ~ScriptProcesses() { EndAll(); }
 
     void Keep(std::shared_ptr<platform::RunningProgram> program);
-    // Tells every kept script's group to end (SIGTERM) and kills what is still running
-    // kEndGraceMilliseconds later (SIGKILL); returns once they are reaped.
+    // Tells every kept script's group to end (SIGTERM) and returns at once: their grace time
+    // runs while the program does the rest of its ending.
+    void AskAllToEnd();
+    // Tells every kept script's group to end (SIGTERM) when AskAllToEnd has not already, kills
+    // what is still running kEndGraceMilliseconds after it was told (SIGKILL), and returns
+    // once they are reaped.
     void EndAll();
 
     // Set while the program ends: a run that ends meanwhile ends its own scripts and says so.
@@ -30,12 +35,20 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<platform::RunningProgram>> programs_;
+    std::chrono::steady_clock::time_point deadline_{};  // of the last AskAllToEnd, if any
     std::atomic<bool> programEnding_{false};
 };
+
+// The program's one list: scripts never outlive it, whichever model or controller started them.
+ScriptProcesses& LeftRunningScripts();
 
 // Ends several programs at once: one grace time for all of them. The results are in the
 // order of the programs.
 std::vector<platform::RunningProgram::Ending> EndPrograms(
     const std::vector<std::shared_ptr<platform::RunningProgram>>& programs);
+// The same with a deadline of the caller's for the programs already told to end.
+std::vector<platform::RunningProgram::Ending> EndPrograms(
+    const std::vector<std::shared_ptr<platform::RunningProgram>>& programs,
+    std::chrono::steady_clock::time_point deadline);
 
 }  // namespace engine

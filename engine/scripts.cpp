@@ -1,21 +1,21 @@
 #include "engine/scripts.h"
 
-#include "engine/model.h"
 #include "engine/script_processes.h"
 #include "utility/qutility.h"
+#include "utility/script_start.h"
 
 namespace engine {
 
 void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
     const utility::QUTILITY& util = utility::sharedUtility();
-    const bool showWindow = !job.SCRIPT_RUN_HIDDEN;
+    // Hidden or not: scripts get no window or terminal here either way.
     if (phase == ScriptPhase::Before) {
         if (!job.SCRIPTING || job.SCRIPT_BEFORE.empty()) return;
         // Every stop request (Stop, Exit, a signal) ends the wait; a wait cut short is no
         // judgement of the script.
         std::shared_ptr<platform::RunningProgram> stillRunning;
-        const auto outcome = util.runScriptUntil(job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME, showWindow,
-                                                 [&run] { return StopRequested(run); }, &stillRunning);
+        const auto outcome = utility::runScriptKeeping(util, job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME,
+                                                       [&run] { return StopRequested(run); }, stillRunning);
         if (stillRunning) run.Scripts.push_back({true, job.SCRIPT_BEFORE, std::move(stillRunning)});
         using Outcome = utility::QUTILITY::ScriptOutcome;
         // A stopped run leaves no script of its own behind.
@@ -38,7 +38,7 @@ void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
     if (!job.SCRIPTING || job.SCRIPT_AFTER.empty()) return;
     if (job.SCRIPT_RUNON_ERROR && job.BeforeScriptFailed) return;
     std::shared_ptr<platform::RunningProgram> stillRunning;
-    if (util.runScriptUntil(job.SCRIPT_AFTER, 0, showWindow, {}, &stillRunning) !=
+    if (utility::runScriptKeeping(util, job.SCRIPT_AFTER, 0, {}, stillRunning) !=
         utility::QUTILITY::ScriptOutcome::Succeeded)
         AddLogEntry(run, "ERROR: An error occured with the After script file.", LOG_ERROR);
     if (stillRunning) run.Scripts.push_back({false, job.SCRIPT_AFTER, std::move(stillRunning)});
@@ -68,7 +68,7 @@ void EndRunScripts(JobRun& run, const std::string& reason) {
 void SettleRunScripts(JobRun& run) {
     if (run.Scripts.empty()) return;
     // A program that ends leaves no script behind; the run's log can still say so.
-    if (run.Owner && run.Owner->Scripts().ProgramEnding()) {
+    if (LeftRunningScripts().ProgramEnding()) {
         EndRunScripts(run, StopRequested(run) ? "The run was stopped" : "Strandkeep was closing");
         return;
     }
@@ -84,7 +84,7 @@ void SettleRunScripts(JobRun& run) {
         run.Scripts = std::move(after);
     }
     for (auto& script : run.Scripts)
-        if (run.Owner) run.Owner->Scripts().Keep(std::move(script.Program));
+        LeftRunningScripts().Keep(std::move(script.Program));
     run.Scripts.clear();
 }
 

@@ -2,13 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace platform {
-class RunningProgram;
-}
 
 namespace utility {
 
@@ -63,11 +58,8 @@ public:
     // second): the script is then ended (SIGTERM to its process group, SIGKILL 5 s later if it
     // is still running). CutShort when it ended once asked, CutShortKilled when it had to be
     // killed; neither is a judgement of the script.
-    // A script that was not waited for, or outlived its wait, is handed back in stillRunning
-    // when given, so the caller can end it later.
     ScriptOutcome runScriptUntil(const std::string& path, int waitSeconds, bool showWindow,
-                                 const std::function<bool()>& stopWaiting,
-                                 std::shared_ptr<platform::RunningProgram>* stillRunning = nullptr) const;
+                                 const std::function<bool()>& stopWaiting) const;
 
     // --- operating system -------------------------------------------------------------------
     // Always 0: no Windows version applies; themed drawing is left to the widget style.

@@ -5,6 +5,7 @@
 
 #include "engine/model.h"
 #include "engine/run_job.h"
+#include "engine/script_processes.h"
 #include "scheduler/advance.h"
 #include "utility/control_escape.h"
 
@@ -137,8 +138,15 @@ void Controller::Stop() {
     }
     wake_.notify_all();
     if (scheduler_.joinable()) scheduler_.join();
+    ScriptProcesses& scripts = LeftRunningScripts();
+    scripts.SetProgramEnding(true);
+    // Their grace time runs while the runs stop.
+    scripts.AskAllToEnd();
     StopRuns();
     ReapWorkers(true);
+    // No script a run started outlives the program: what the runs left running ends now.
+    scripts.EndAll();
+    scripts.SetProgramEnding(false);
     if (model_ && !pendingNextRuns_.empty()) {
         std::lock_guard<std::recursive_mutex> g(model_->Lock());
         RetryPendingNextRuns();

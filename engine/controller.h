@@ -36,7 +36,8 @@ public:
     // Called by the scheduler thread without the model's lock.
     void SetProblemReporter(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
     void StartScheduler();
-    // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
+    // Ends the scheduler thread, asks every busy job to stop and waits for the workers, then
+    // ends every script the runs left running (the program ends here).
     // Each stopped run still writes its log.
     void Stop();
     // Asks every busy job to stop (a queued run is cancelled) and returns at once; the

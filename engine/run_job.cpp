@@ -115,7 +115,11 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         countersClosed = true;
         SyncJob(run, job);
         // The passes ended early or never began: the log must not read as a whole run.
-        if (StopRequested(run)) AddLogEntry(run, kStoppedEntry, LOG_WARNING);
+        if (StopRequested(run)) {
+            // A before script the run did not wait for, or that outlived its wait, stops with it.
+            EndRunScripts(run, "The run was stopped");
+            AddLogEntry(run, kStoppedEntry, LOG_WARNING);
+        }
         RunScripts(run, job, ScriptPhase::After);
     } catch (const std::exception& e) {
         AddLogEntry(run, std::string("ERROR: The run ended early: ") + e.what(), LOG_ERROR);
@@ -123,6 +127,11 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         AddLogEntry(run, "ERROR: The run ended early.", LOG_ERROR);
     }
     if (!countersClosed) CloseCounters(run);
+    try {
+        SettleRunScripts(run);
+    } catch (...) {
+        // What could not be handed on is still reaped in the background once it ends.
+    }
     for (auto& location : job.Locations) ClearEntries(*location);
     {
         std::lock_guard<std::recursive_mutex> g(model.Lock());

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/process.h"
 #include "store/records.h"
 
 namespace engine {
@@ -48,6 +51,13 @@ struct JobRun {
     // Target names that back up source entries looking like temporary files: never taken
     // for leftovers of an earlier run.
     std::set<std::string> TemporaryLookalikes;
+    // Scripts this run started that were still running when it went on without them.
+    struct StartedScript {
+        bool Before = false;
+        std::string Path;
+        std::shared_ptr<platform::RunningProgram> Program;
+    };
+    std::vector<StartedScript> Scripts;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

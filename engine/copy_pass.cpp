@@ -8,6 +8,7 @@
 
 #include "engine/model.h"
 #include "engine/progress.h"
+#include "engine/run_actions.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
@@ -178,11 +179,60 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+class Acting : public RunActions {
+public:
+    bool Changes() const override { return true; }
+    void CopyFile(JobRun& run, const CopyOrder& order, const platform::FolderHandle& sourceFolder,
+                  const std::string& sourceName, const platform::FolderHandle* targetFolder,
+                  const std::string& targetName) override {
+        if (targetFolder) copyFile(run, order.sourcePath, sourceFolder, sourceName, *targetFolder, targetName);
+    }
+    bool Delete(JobRun&, const DeleteOrder& order, const platform::FolderHandle& folder,
+                const std::string& name) override {
+        return order.isFolder ? folder.removeFolderTree(name) : folder.removeFile(name);
+    }
+    std::uint64_t MeasureTimeStep(const platform::FolderHandle& folder) override { return measuredTimeStep(folder); }
+};
+
 }  // namespace
+
+RunActions& ActingActions() {
+    static Acting acting;
+    return acting;
+}
+
+void RecordingActions::CopyFile(JobRun& run, const CopyOrder& order, const platform::FolderHandle& sourceFolder,
+                                const std::string& sourceName, const platform::FolderHandle*, const std::string&) {
+    // Opened for reading only, as the copy would open it: a file the run could not read is
+    // reported, not promised.
+    platform::FileHandle source;
+    platform::FileHandle::Info info;
+    if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(info)) {
+        AddLogEntry(run, "WARNING: Unable to open file: " + order.sourcePath, LOG_WARNING);
+        return;
+    }
+    CopyOrder recorded = order;
+    recorded.size = info.length;
+    ++run.FilesCopied;
+    run.BytesCopied += recorded.size;
+    preview_.copyBytes += recorded.size;
+    preview_.copies.push_back(std::move(recorded));
+    AddLogEntry(run, "Copied:\t" + order.sourcePath, LOG_COPIED);
+}
+
+bool RecordingActions::Delete(JobRun&, const DeleteOrder& order, const platform::FolderHandle&, const std::string&) {
+    preview_.deletions.push_back(order);
+    preview_.deletedItems += 1 + order.itemsInside;
+    preview_.deletedBytes += order.bytes;
+    return true;
+}
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
+    RunActions& actions = run.Actions ? *run.Actions : ActingActions();
+    // A dry run only looks folders up: one that is missing is one the run would make.
+    const bool makeFolders = actions.Changes();
     TargetFolders targets(location.TARGET);
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
@@ -190,7 +240,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     // A link where a target folder belongs is reported once; nothing below it is written.
     std::string blocked;
     const auto reach = [&](const std::string& relativeFolder, bool create) {
-        const ChildFolder result = targets.open(relativeFolder, create);
+        const ChildFolder result = targets.open(relativeFolder, create && makeFolders);
         if (result == ChildFolder::Link) {
             blocked = targets.failedPath().substr(location.TARGET.size()) + platform::kPathSeparator;
             AddLogEntry(run, "ERROR: A link stands where a target folder belongs, nothing is written through it: " +
@@ -202,7 +252,8 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             // Times closer than the target keeps them count as equal, or every run would copy
             // again what a drive with coarse times cannot store exactly.
             const std::uint64_t step = targets.current().timeResolution();
-            run.TimeTolerance = step != 0 ? step : measuredTimeStep(targets.current());
+            const std::uint64_t measured = step != 0 ? step : actions.MeasureTimeStep(targets.current());
+            run.TimeTolerance = measured != 0 ? measured : 1;
         }
         return result;
     };
@@ -226,10 +277,12 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             const ChildFolder folder = reach(relativeFolder, false);
             if (folder == ChildFolder::Link) continue;
             bool copy;
+            bool backedUp = false;
             if (folder != ChildFolder::Opened || !targets.current().statusOf(name, target, false)) {
                 model.SetStatusText(job, "Copy file: " + sourcePath);
                 copy = true;
             } else {
+                backedUp = true;
                 model.SetStatusText(job, "Check file: " + sourcePath);
                 // Times closer than the coarser file system keeps them count as equal.
                 copy = entry.Size != target.size || (entry.LastWriteTime > target.lastWriteTime &&
@@ -239,12 +292,18 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
             if (copy) {
                 const ChildFolder made = folder == ChildFolder::Opened ? folder : reach(relativeFolder, true);
                 if (made == ChildFolder::Link) continue;
-                if (made != ChildFolder::Opened || !sourceFolder.use(*entry.Folder)) {
-                    AddLogEntry(run, made != ChildFolder::Opened ? "ERROR: Unable to create file: " + targetPath
-                                                                 : "WARNING: Unable to open file: " + sourcePath,
-                                made != ChildFolder::Opened ? LOG_ERROR : LOG_WARNING);
+                // In a dry run a missing folder is one the run would make; anything else that
+                // stands in the way stops the copy as it would stop the run's.
+                const bool wouldMake = !makeFolders && made == ChildFolder::Missing;
+                const CopyOrder order{sourcePath, targetPath, entry.Size, !backedUp};
+                if ((made != ChildFolder::Opened && !wouldMake) || !sourceFolder.use(*entry.Folder)) {
+                    const bool noFolder = made != ChildFolder::Opened && !wouldMake;
+                    AddLogEntry(run, noFolder ? "ERROR: Unable to create file: " + targetPath
+                                              : "WARNING: Unable to open file: " + sourcePath,
+                                noFolder ? LOG_ERROR : LOG_WARNING);
                 } else {
-                    copyFile(run, sourcePath, sourceFolder, entry.Name, targets.current(), name);
+                    actions.CopyFile(run, order, sourceFolder, entry.Name,
+                                     made == ChildFolder::Opened ? &targets.current() : nullptr, name);
                 }
             }
         }

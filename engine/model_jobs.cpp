@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/model.h"
+#include "engine/preview.h"
 
 namespace engine {
 
@@ -75,6 +76,42 @@ bool Model::RemoveExclusion(EXCLUSION_t* exclusion) {
     if (it == list.end()) return false;
     list.erase(it);
     return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::unique_ptr<JOB_t> Model::JobCopy(std::int64_t aid) {
+    Guard g(lock_);
+    for (auto& job : jobs_)
+        if (job->AID == aid) return CopyOfJob(*job);
+    return nullptr;
+}
+
+std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
+    LOG_t newest;
+    {
+        Guard g(lock_);
+        const LOG_t* found = nullptr;
+        for (auto& job : jobs_)
+            if (job->AID == aid && !job->Logs.empty()) found = job->Logs.front().get();
+        if (!found) return 0;
+        newest.AID = found->AID;
+        newest.DATE = found->DATE;
+    }
+    // Read outside the lock: a long log must not hold up the runs.
+    std::string text;
+    if (!ReadRunLog(newest, text)) return 0;
+    return HeldBackInLog(text);
+}
+
+bool Model::NameInUse(const std::string& name, const JOB_t* except) {
+    const std::string wanted = utility_.trimText(name);
+    Guard g(lock_);
+    for (auto& job : jobs_)
+        if (job.get() != except && utility_.trimText(job->NAME) == wanted) return true;
+    return false;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/copy_pass.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
+#include "engine/run_actions.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
@@ -94,20 +95,29 @@ void SyncJob(JobRun& run, JOB_t& job) {
     }
 }
 
-void SyncLocation(JobRun& run, LOCATION_t& location) {
+std::vector<MirrorCandidate> MirrorCandidates(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     const utility::QUTILITY& u = utility::sharedUtility();
+    std::vector<MirrorCandidate> candidates;
     // Sources are looked up inside their open folder, reopened when the folder changes.
     platform::FolderHandle sourceFolder;
-    // Deletions happen inside target folders reached without following links, never through a
-    // path resolved again: a folder swapped for a link since the walk stops the deletion.
-    TargetFolders targets(location.TARGET);
     // A target folder whose source could not be examined: everything below it is kept.
     std::string keptBelow;
-    const auto handle = [&](const FileFolder_t& entry) {
+    // The folder last chosen for deletion: what lies below it goes with it and is counted
+    // into it, never decided on its own.
+    std::string deletedBelow;
+    for (std::size_t index = 0; index < location.Entries.size(); ++index) {
+        if (StopBeforeNextEntry(run)) break;
+        const FileFolder_t& entry = location.Entries[index];
         const std::string targetPath = entry.FullPath();
-        if (!keptBelow.empty() && startsWith(targetPath, keptBelow)) return;
+        if (!deletedBelow.empty() && startsWith(targetPath, deletedBelow)) {
+            DeleteOrder& folder = candidates.back().order;
+            ++folder.itemsInside;
+            if (!entry.IsFolder) folder.bytes += entry.Size;
+            continue;
+        }
+        if (!keptBelow.empty() && startsWith(targetPath, keptBelow)) continue;
         const std::string sourcePath = SourcePathFor(location, entry);
         model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
         const std::string sourceItem = u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator));
@@ -116,7 +126,7 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         };
         if (belowUnreadable(run, sourceItem)) {
             keep();  // the walk has reported it already
-            return;
+            continue;
         }
         // Both tests find a folder and a file of that name alike, so a source item that changed
         // between file and folder keeps its old target. Only "nothing of that name" means gone:
@@ -124,26 +134,66 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         // backup.
         platform::FileStatus st;
         int error = 0;
-        if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) return;
+        if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) continue;
         if (error != ENOENT && error != ENOTDIR) {
             AddLogEntry(run, "WARNING: Unable to examine the source item, its backup is kept: " + sourcePath, LOG_WARNING);
             keep();
-            return;
+            continue;
         }
+        MirrorCandidate candidate;
+        candidate.entry = index;
+        candidate.order.targetPath = targetPath;
+        candidate.order.isFolder = entry.IsFolder != 0;
+        candidate.order.bytes = entry.IsFolder ? 0 : entry.Size;
+        if (entry.IsFolder) deletedBelow = u.ensureTrailingSeparator(targetPath);
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates) {
+    std::uint64_t doomed = 0;
+    for (const MirrorCandidate& candidate : candidates) doomed += 1 + candidate.order.itemsInside;
+    const std::uint64_t backedUp = location.Entries.size();
+    if (run.AllowMassDeletion || doomed < kMassDeletionMinimum || doomed * 2 <= backedUp) return false;
+    run.HeldBackDeletions += doomed;
+    AddLogEntry(run,
+                std::string(kMassDeletionEntry) + std::to_string(doomed) + " of " + std::to_string(backedUp) +
+                    " backed-up items and deleted none (a drive that is not mounted looks like this); run it with "
+                    "deletions allowed if they are meant to go: " +
+                    location.TARGET + location.TARGET_STRUCTURE,
+                LOG_WARNING);
+    return true;
+}
+
+void DeleteCandidates(JobRun& run, LOCATION_t& location, const std::vector<MirrorCandidate>& candidates, bool held) {
+    RunActions& actions = run.Actions ? *run.Actions : ActingActions();
+    // A held-back deletion never reaches a run's actions; a dry run still lists it.
+    if (held && actions.Changes()) return;
+    // Deletions happen inside target folders reached without following links, never through a
+    // path resolved again: a folder swapped for a link since the walk stops the deletion.
+    TargetFolders targets(location.TARGET);
+    for (const MirrorCandidate& candidate : candidates) {
+        if (StopBeforeNextEntry(run)) return;
+        const std::string& targetPath = candidate.order.targetPath;
         const std::string relative = targetPath.substr(location.TARGET.size());
         const std::size_t slash = relative.rfind(platform::kPathSeparator);
         const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
         const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (targets.open(folder, false) != platform::ChildFolder::Opened) return;
-        if (!entry.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) return;
-        const bool removed = entry.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
-        if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
-    };
-    for (const FileFolder_t& entry : location.Entries) {
-        if (StopBeforeNextEntry(run)) return;
-        handle(entry);
+        if (targets.open(folder, false) != platform::ChildFolder::Opened) continue;
+        if (!candidate.order.isFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
+        DeleteOrder order = candidate.order;
+        order.heldBack = held;
+        if (actions.Delete(run, order, targets.current(), name) && !held) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
         ReportProgress(run);
     }
+}
+
+void SyncLocation(JobRun& run, LOCATION_t& location) {
+    const std::vector<MirrorCandidate> candidates = MirrorCandidates(run, location);
+    if (run.StopSeen) return;
+    const bool held = MassDeletionHeld(run, location, candidates);
+    DeleteCandidates(run, location, candidates, held);
 }
 
 }  // namespace engine

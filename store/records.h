@@ -102,6 +102,9 @@ struct JOB_t {
     bool DISABLED = false;
     std::unique_ptr<LOG_t> CurrentLog;
     bool BeforeScriptFailed = false;
+    // The queued run-now request may delete more than the mass-deletion guard allows; never
+    // stored, and dropped by any start that is not that request.
+    bool AllowDeletionsOnce = false;
     std::vector<std::unique_ptr<LOG_t>> Logs;
     std::vector<std::unique_ptr<LOCATION_t>> Locations;
 };

@@ -91,6 +91,9 @@ public:
 
     void Post(int code);
 
+    // Queues a run of the job with that id, as RequestRunNow. False (nothing queued) when
+    // there is no such job or it is not IDLE.
+    bool RequestRunNowOf(std::int64_t aid, bool allowDeletions);
     // A copy of the job's settings, locations and exclusions (for a dry run on another
     // thread); null when no job has that id.
     std::unique_ptr<JOB_t> JobCopy(std::int64_t aid);

@@ -89,6 +89,18 @@ std::unique_ptr<JOB_t> Model::JobCopy(std::int64_t aid) {
     return nullptr;
 }
 
+bool Model::RequestRunNowOf(std::int64_t aid, bool allowDeletions) {
+    JOB_t* found = nullptr;
+    {
+        Guard g(lock_);
+        for (auto& job : jobs_)
+            if (job->AID == aid && job->State == IDLE) found = job.get();
+        // Queued while the lock is still held: nothing can start or delete it in between.
+        if (found) RequestRunNow(*found, allowDeletions);
+    }
+    return found != nullptr;
+}
+
 std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
     LOG_t newest;
     {

@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/leftover_temporaries.h"
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/run_actions.h"
@@ -103,6 +104,7 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
     platform::FileHandle source;
     platform::FileHandle::Info before;
     if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(before)) {
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
         return;
     }
@@ -135,12 +137,14 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
                   after.lastWriteNanoseconds != before.lastWriteNanoseconds)) {
         // Parts of two versions would be passed off as one; its new time makes the next run
         // copy it again.
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: The file changed while it was copied, its backup was left as it was: " + sourcePath,
                     LOG_WARNING);
         discard();
         return;
     }
     if (!known || copied.writeFailed || copied.bytesRead != before.length) {
+        ++run.CopyFailures;
         if (copied.bytesRead != 0 || copied.writeFailed)
             AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
         else
@@ -221,6 +225,9 @@ void RecordingActions::CopyFile(JobRun& run, const CopyOrder& order, const platf
 }
 
 bool RecordingActions::Delete(JobRun&, const DeleteOrder& order, const platform::FolderHandle&, const std::string&) {
+    // A leftover temporary file the copy pass would remove is still there for the mirror's
+    // walk of a dry run: listed once.
+    if (!recorded_.insert(order.targetPath).second) return true;
     preview_.deletions.push_back(order);
     preview_.deletedItems += 1 + order.itemsInside;
     preview_.deletedBytes += order.bytes;
@@ -234,6 +241,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     // A dry run only looks folders up: one that is missing is one the run would make.
     const bool makeFolders = actions.Changes();
     TargetFolders targets(location.TARGET);
+    targets.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
     bool toleranceRead = false;
@@ -297,6 +305,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
                 const bool wouldMake = !makeFolders && made == ChildFolder::Missing;
                 const CopyOrder order{sourcePath, targetPath, entry.Size, !backedUp};
                 if ((made != ChildFolder::Opened && !wouldMake) || !sourceFolder.use(*entry.Folder)) {
+                    ++run.CopyFailures;
                     const bool noFolder = made != ChildFolder::Opened && !wouldMake;
                     AddLogEntry(run, noFolder ? "ERROR: Unable to create file: " + targetPath
                                               : "WARNING: Unable to open file: " + sourcePath,

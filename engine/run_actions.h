@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ public:
 
 private:
     RunPreview& preview_;
+    std::set<std::string> recorded_;
 };
 
 }  // namespace engine

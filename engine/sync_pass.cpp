@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/copy_pass.h"
+#include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/run_actions.h"
@@ -71,11 +72,19 @@ std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry)
 
 void SyncJob(JobRun& run, JOB_t& job) {
     Model& model = *run.Owner;
+    const JobTargets targets(job);
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         if (!location.REMOVE_TARGETS || run.Skipped.count(&location)) continue;
         model.SetStatusText(job, "Preparing to sync ...");
         const std::string targetRoot = location.TARGET + location.TARGET_STRUCTURE;
+        // A copy that failed or was stopped may have left a renamed or moved item without its
+        // new backup: deleting its old one then would leave no backup at all.
+        const auto unfinished = run.NoDeletions.find(&location);
+        if (unfinished != run.NoDeletions.end()) {
+            AddLogEntry(run, unfinished->second, LOG_WARNING);
+            continue;
+        }
         // Nothing is deleted on the word of a source that cannot be read: a folder that cannot
         // be listed, or one that lists empty while its backup holds items (on Linux an
         // unmounted drive shows as an empty mount point), would otherwise wipe the backup.
@@ -89,72 +98,33 @@ void SyncJob(JobRun& run, JOB_t& job) {
                         LOG_ERROR);
             continue;
         }
+        // Checked again: the copy pass ran a while, and a shared folder may have changed since.
+        std::string link;
+        if (!TargetPathLinksTrusted(location.TARGET, link)) {
+            AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
+            continue;
+        }
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
-        SyncLocation(run, location);
+        const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
+        const std::uint64_t backedUp = location.Entries.size();
         ClearEntries(location);
+        if (run.StopSeen) continue;
+        const bool held = MassDeletionHeld(run, location, candidates, backedUp);
+        DeleteMirrorCandidates(run, location, candidates, held);
     }
 }
 
-std::vector<MirrorCandidate> MirrorCandidates(JobRun& run, LOCATION_t& location) {
-    Model& model = *run.Owner;
-    JOB_t& job = *run.Job;
-    const utility::QUTILITY& u = utility::sharedUtility();
-    std::vector<MirrorCandidate> candidates;
-    // Sources are looked up inside their open folder, reopened when the folder changes.
-    platform::FolderHandle sourceFolder;
-    // A target folder whose source could not be examined: everything below it is kept.
-    std::string keptBelow;
-    // The folder last chosen for deletion: what lies below it goes with it and is counted
-    // into it, never decided on its own.
-    std::string deletedBelow;
-    for (std::size_t index = 0; index < location.Entries.size(); ++index) {
-        if (StopBeforeNextEntry(run)) break;
-        const FileFolder_t& entry = location.Entries[index];
-        const std::string targetPath = entry.FullPath();
-        if (!deletedBelow.empty() && startsWith(targetPath, deletedBelow)) {
-            DeleteOrder& folder = candidates.back().order;
-            ++folder.itemsInside;
-            if (!entry.IsFolder) folder.bytes += entry.Size;
-            continue;
-        }
-        if (!keptBelow.empty() && startsWith(targetPath, keptBelow)) continue;
-        const std::string sourcePath = SourcePathFor(location, entry);
-        model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
-        const std::string sourceItem = u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator));
-        const auto keep = [&] {
-            if (entry.IsFolder) keptBelow = u.ensureTrailingSeparator(targetPath);
-        };
-        if (belowUnreadable(run, sourceItem)) {
-            keep();  // the walk has reported it already
-            continue;
-        }
-        // Both tests find a folder and a file of that name alike, so a source item that changed
-        // between file and folder keeps its old target. Only "nothing of that name" means gone:
-        // a source that cannot be examined (no permission, I/O error, a dead mount) keeps its
-        // backup.
-        platform::FileStatus st;
-        int error = 0;
-        if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) continue;
-        if (error != ENOENT && error != ENOTDIR) {
-            AddLogEntry(run, "WARNING: Unable to examine the source item, its backup is kept: " + sourcePath, LOG_WARNING);
-            keep();
-            continue;
-        }
-        MirrorCandidate candidate;
-        candidate.entry = index;
-        candidate.order.targetPath = targetPath;
-        candidate.order.isFolder = entry.IsFolder != 0;
-        candidate.order.bytes = entry.IsFolder ? 0 : entry.Size;
-        if (entry.IsFolder) deletedBelow = u.ensureTrailingSeparator(targetPath);
-        candidates.push_back(std::move(candidate));
-    }
-    return candidates;
+void SyncLocation(JobRun& run, LOCATION_t& location) {
+    const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, JobTargets(*run.Job));
+    if (run.StopSeen) return;
+    const bool held = MassDeletionHeld(run, location, candidates, location.Entries.size());
+    DeleteMirrorCandidates(run, location, candidates, held);
 }
 
-bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates) {
+bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                      std::uint64_t backedUp) {
     std::uint64_t doomed = 0;
-    for (const MirrorCandidate& candidate : candidates) doomed += 1 + candidate.order.itemsInside;
-    const std::uint64_t backedUp = location.Entries.size();
+    for (const MirrorCandidate& candidate : candidates) doomed += 1 + candidate.ItemsInside;
     if (run.AllowMassDeletion || doomed < kMassDeletionMinimum || doomed * 2 <= backedUp) return false;
     run.HeldBackDeletions += doomed;
     AddLogEntry(run,
@@ -166,7 +136,75 @@ bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector
     return true;
 }
 
-void DeleteCandidates(JobRun& run, LOCATION_t& location, const std::vector<MirrorCandidate>& candidates, bool held) {
+std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets) {
+    Model& model = *run.Owner;
+    JOB_t& job = *run.Job;
+    const utility::QUTILITY& u = utility::sharedUtility();
+    std::vector<MirrorCandidate> candidates;
+    // Sources are looked up inside their open folder, reopened when the folder changes.
+    platform::FolderHandle sourceFolder;
+    // A target folder whose source could not be examined, or that goes as a whole: nothing
+    // below it is looked at.
+    std::string skipBelow;
+    // The folder last chosen for deletion: what lies below it goes with it and is counted
+    // into it, never judged on its own.
+    std::string deletedBelow;
+    const std::string root = location.TARGET + location.TARGET_STRUCTURE;
+    const auto judge = [&](const FileFolder_t& entry) {
+        const std::string targetPath = entry.FullPath();
+        if (!deletedBelow.empty() && startsWith(targetPath, deletedBelow)) {
+            ++candidates.back().ItemsInside;
+            if (!entry.IsFolder) candidates.back().Bytes += entry.Size;
+            return;
+        }
+        if (!skipBelow.empty() && startsWith(targetPath, skipBelow)) return;
+        const std::string sourcePath = SourcePathFor(location, entry);
+        model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
+        const std::string sourceItem = u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator));
+        const auto skipContent = [&] {
+            if (entry.IsFolder) skipBelow = u.ensureTrailingSeparator(targetPath);
+        };
+        if (belowUnreadable(run, sourceItem)) {
+            skipContent();  // the walk has reported it already
+            return;
+        }
+        // Both tests find a folder and a file of that name alike, so a source item that changed
+        // between file and folder keeps its old target. Only "nothing of that name" means gone:
+        // a source that cannot be examined (no permission, I/O error, a dead mount) keeps its
+        // backup.
+        platform::FileStatus st;
+        int error = 0;
+        if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) return;
+        if (error != ENOENT && error != ENOTDIR) {
+            AddLogEntry(run, "WARNING: Unable to examine the source item, its backup is kept: " + sourcePath, LOG_WARNING);
+            skipContent();
+            return;
+        }
+        // What another location of the job puts here is its backup, not an orphan of this one;
+        // the items below a kept folder are judged one by one.
+        const std::string belowRoot = removePrefix(targetPath, root);
+        if (targets.BackedUpElsewhere(location, u.removeSuffix(belowRoot, std::string(1, platform::kPathSeparator))))
+            return;
+        const std::string relative = targetPath.substr(location.TARGET.size());
+        const std::size_t slash = relative.rfind(platform::kPathSeparator);
+        MirrorCandidate candidate;
+        candidate.Folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+        candidate.Name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+        candidate.IsFolder = entry.IsFolder != 0;
+        candidate.TargetPath = targetPath;
+        candidate.Bytes = entry.IsFolder ? 0 : entry.Size;
+        candidates.push_back(std::move(candidate));
+        if (entry.IsFolder) deletedBelow = u.ensureTrailingSeparator(targetPath);  // removed with its folder
+    };
+    for (const FileFolder_t& entry : location.Entries) {
+        if (StopBeforeNextEntry(run)) break;
+        judge(entry);
+    }
+    return candidates;
+}
+
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                            bool held) {
     RunActions& actions = run.Actions ? *run.Actions : ActingActions();
     // A held-back deletion never reaches a run's actions; a dry run still lists it.
     if (held && actions.Changes()) return;
@@ -175,25 +213,19 @@ void DeleteCandidates(JobRun& run, LOCATION_t& location, const std::vector<Mirro
     TargetFolders targets(location.TARGET);
     for (const MirrorCandidate& candidate : candidates) {
         if (StopBeforeNextEntry(run)) return;
-        const std::string& targetPath = candidate.order.targetPath;
-        const std::string relative = targetPath.substr(location.TARGET.size());
-        const std::size_t slash = relative.rfind(platform::kPathSeparator);
-        const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
-        const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (targets.open(folder, false) != platform::ChildFolder::Opened) continue;
-        if (!candidate.order.isFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
-        DeleteOrder order = candidate.order;
+        if (targets.open(candidate.Folder, false) != platform::ChildFolder::Opened) continue;
+        const std::string& name = candidate.Name;
+        if (!candidate.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
+        DeleteOrder order;
+        order.targetPath = candidate.TargetPath;
+        order.isFolder = candidate.IsFolder;
+        order.itemsInside = candidate.ItemsInside;
+        order.bytes = candidate.Bytes;
         order.heldBack = held;
-        if (actions.Delete(run, order, targets.current(), name) && !held) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        if (actions.Delete(run, order, targets.current(), name) && !held)
+            AddLogEntry(run, "Delete:\t" + candidate.TargetPath, LOG_DELETED);
         ReportProgress(run);
     }
-}
-
-void SyncLocation(JobRun& run, LOCATION_t& location) {
-    const std::vector<MirrorCandidate> candidates = MirrorCandidates(run, location);
-    if (run.StopSeen) return;
-    const bool held = MassDeletionHeld(run, location, candidates);
-    DeleteCandidates(run, location, candidates, held);
 }
 
 }  // namespace engine

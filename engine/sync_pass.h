@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/mirror_guard.h"
 #include "engine/run_actions.h"
+
 #include "engine/run_types.h"
 #include "store/records.h"
 
@@ -13,18 +15,30 @@ namespace engine {
 // Removes from the targets of the job's mirroring locations what no longer exists in their
 // sources.
 void SyncJob(JobRun& run, JOB_t& job);
-// Decides, then deletes: the candidates, the guard against mass deletion, the deletions.
+// Finds and deletes the orphans among the location's recorded target entries.
 void SyncLocation(JobRun& run, LOCATION_t& location);
 
-// A target item the mirror would delete: the index of its entry in the location's Entries
-// and what its deletion takes (a folder with everything below it).
+// One target item the mirror would delete: its folder relative to TARGET (ending with the
+// separator, "" for TARGET itself) and its name.
 struct MirrorCandidate {
-    std::size_t entry = 0;
-    DeleteOrder order;
+    std::string Folder;
+    std::string Name;
+    bool IsFolder = false;
+    std::string TargetPath;
+    // What goes with a folder: the recorded items below it and the bytes of its files (of the
+    // file itself for a file).
+    std::uint64_t ItemsInside = 0;
+    std::uint64_t Bytes = 0;
 };
-// The decisions of the mirror pass over the location's walked target entries; nothing is
-// changed. Entries below a folder chosen for deletion are counted into it.
-std::vector<MirrorCandidate> MirrorCandidates(JobRun& run, LOCATION_t& location);
+
+// The first step of a mirror: which of the location's recorded target entries no source of the
+// job backs up any more. A folder stands for everything in it. Deletes nothing.
+std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets);
+// The second step: deletes the candidates, each inside its target folder reached without
+// following a link; a temporary file another copy still holds is left alone.
+// The deletions go through the run's actions (a dry run lists them, held back or not).
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                            bool held = false);
 
 // A mirror that would delete more than half of a location's backed-up items, and at least
 // this many, deletes nothing unless the user allowed it for the run: an unmounted drive or an
@@ -32,11 +46,14 @@ std::vector<MirrorCandidate> MirrorCandidates(JobRun& run, LOCATION_t& location)
 inline constexpr std::uint64_t kMassDeletionMinimum = 50;
 // The warning that begins the held-back entry; the number of items follows it.
 inline constexpr const char* kMassDeletionEntry = "WARNING: The mirror would delete ";
-// True, with the warning entry (status 1), when the guard holds the candidates back.
-bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates);
-// Carries the candidates out through the run's actions (a dry run lists them, held back or
-// not); each deletion made is logged "Delete:" with its target path.
-void DeleteCandidates(JobRun& run, LOCATION_t& location, const std::vector<MirrorCandidate>& candidates, bool held);
+// Between the two steps: true, with the warning entry (status 1), when the candidates would
+// delete too much of the `backedUp` items the walk recorded in the location's target.
+bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                      std::uint64_t backedUp);
+
+// The error entry for a target whose path holds a link of another user, followed by the link.
+inline constexpr const char* kForeignTargetLink =
+    "ERROR: A link owned by another user stands in the target folder's path, the location is skipped: ";
 // The source path a target entry mirrors: SOURCE + (path relative to TARGET + TARGET_STRUCTURE).
 std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry);
 

@@ -1,4 +1,7 @@
 // Loading a run log into the viewer: caption, text and status line.
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,10 +30,15 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
     LOG_t probe;  // only its DATE names the file; the record itself is never held
     probe.DATE = date;
     logText_.clear();
+    errno = 0;
     if (!model_.ReadRunLog(probe, logText_)) {
+        const int reason = errno;
         logText_.clear();
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
-                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))));
+                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))) +
+                                   (reason != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(reason)) +
+                                                      QStringLiteral(")")
+                                                : QString()));
     }
     showLoadedText();
     showStatus(level);
@@ -94,11 +102,11 @@ void TForm_ViewLog::showStatus(std::int32_t level) {
             break;
         case 1:
             role = ui::kImageLogWarnings;
-            text = QStringLiteral("At least one warning has occured.");
+            text = QStringLiteral("At least one warning has occurred.");
             break;
         case 2:
             role = ui::kImageLogErrors;
-            text = QStringLiteral("At least one error has occured.");
+            text = QStringLiteral("At least one error has occurred.");
             break;
         default:
             return;  // an unknown level leaves the line as it was

@@ -11,6 +11,7 @@
 
 #include "engine/controller.h"
 #include "engine/model.h"
+#include "shell/tray_summary.h"
 #include "store/records.h"
 #include "ui/options.h"
 
@@ -25,6 +26,8 @@ class QToolBar;
 class QTreeView;
 
 namespace shell {
+class DesktopNotifications;
+class EmptyJobHint;
 class JobListModel;
 class LogListModel;
 class WindowNotifier;
@@ -139,13 +142,16 @@ private:
     void noticeFailedRuns();
     void clearFailureNotice();
     void showFailureForJob(std::int64_t aid);
+    void openFailedLog(std::int64_t aid, std::int64_t date);
     bool handleListKey(QTreeView* list, QKeyEvent* key);
+    void openListPopup(QTreeView* list);
     void saveViewState();
 
     StartOptions start_;
     ui::Options options_;
     engine::Model model_;
     shell::WindowNotifier* notifier_;
+    shell::DesktopNotifications* desktopNotices_;
     std::optional<std::int64_t> selectedJobAid_;
     QString statusFallback_;
     QString catalogueError_;
@@ -164,6 +170,7 @@ private:
     QTimer* Timer1 = nullptr;
     shell::JobListModel* jobs_ = nullptr;
     shell::LogListModel* logs_ = nullptr;
+    shell::EmptyJobHint* emptyHint_ = nullptr;
 
     QMenu* pum_Jobs = nullptr;
     QMenu* pum_Logs = nullptr;
@@ -196,6 +203,7 @@ private:
     // Without a tray the status bar tells a failed run, until the user clicks in the job list
     // or presses Esc; state changes do not wipe it.
     QString failureStatusText_;
+    shell::TraySummary traySummary_;
 
     // Last, so it is destroyed first: its threads end before the model and this window go.
     engine::Controller controller_;

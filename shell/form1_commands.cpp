@@ -1,18 +1,17 @@
 // The main window's commands on jobs and logs. Rows are turned into keys (AID, DATE) and the
 // records looked up again under the model's lock, so nothing acts on a row that moved.
-#include <QDesktopServices>
 #include <QDialog>
-#include <QFileInfo>
 #include <QTreeView>
-#include <QUrl>
 
 #include <vector>
 
 #include "shell/Form1_Main.h"
+#include "shell/empty_job_hint.h"
 #include "shell/job_list_model.h"
 #include "shell/job_lookup.h"
 #include "shell/log_list_model.h"
 #include "shell/window_notifier.h"
+#include "ui/manual_help.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
@@ -198,11 +197,7 @@ void TForm1::b_DeleteLogsClick() {
     notifier_->post(engine::NOTIFY_LOGS_CHANGED);
 }
 
-void TForm1::b_HelpClick() {
-    const QString path = QString::fromUtf8(model_.Utility().getModulePath(true)) + QStringLiteral("manual.pdf");
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else ui::showMessage(this, ui::MessageKind::Error, QStringLiteral("Help file not found!"));
-}
+void TForm1::b_HelpClick() { ui::openManual(this); }
 
 void TForm1::b_AboutClick() { openAboutBox(); }
 
@@ -263,6 +258,7 @@ void TForm1::resetJobList() {
     }
     lv_Jobs->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     restoringSelection_ = false;
+    emptyHint_->follow();
     // The selected job may be gone (deleted): never keep a key to nothing.
     if (selectedJobAid_ && !shell::findJobByAid(model_, *selectedJobAid_)) setSelectedJob(std::nullopt);
     MenuItemsEnable();

@@ -39,9 +39,10 @@ public:
     // False when nothing may be changed: target folders are then only looked up, never made,
     // and a missing one is taken as one the run would make.
     virtual bool Changes() const = 0;
-    // Copies the source file (its name in the open source folder) to the name in the open
-    // target folder. targetFolder is null where a dry run meets a folder the run would make.
-    // Failures are log entries.
+    // A copy the pass decided on, in a dry run: the source file (its name in the open source
+    // folder) and the name in the open target folder (null where the run would make the
+    // folder). A run makes its copies through CopyOneFile, which needs what the pass learnt of
+    // the target; this call then does nothing.
     virtual void CopyFile(JobRun& run, const CopyOrder& order, const platform::FolderHandle& sourceFolder,
                           const std::string& sourceName, const platform::FolderHandle* targetFolder,
                           const std::string& targetName) = 0;
@@ -77,7 +78,8 @@ public:
                   const std::string& targetName) override;
     bool Delete(JobRun& run, const DeleteOrder& order, const platform::FolderHandle& folder,
                 const std::string& name) override;
-    std::uint64_t MeasureTimeStep(const platform::FolderHandle&) override { return 0; }
+    // What the file system's type says (0 where it says nothing); no probe file is made.
+    std::uint64_t MeasureTimeStep(const platform::FolderHandle& folder) override;
 
 private:
     RunPreview& preview_;

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           util-linux rsync time
+          # A drive as users plug it in, for the copy tests: exFAT on a loop device through FUSE.
+          exfat-fuse exfatprogs
           # The windows: Qt 6 Widgets and Network, Qt Test, the SVG module with its image and
           # icon plugins (libqt6svg6), and the platform plugins (xcb for a desktop, offscreen for tests).
           qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev

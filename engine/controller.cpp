@@ -70,6 +70,9 @@ bool Controller::StartJob(JOB_t& job) {
     } else {
         job.DisableAfterRun = true;  // a one-time job that fell due does not start again by itself
     }
+    // Only the user's own request lets a run past the mass-deletion guard, never a schedule.
+    const bool allowDeletions = job.RunNowRequested == 1 && job.AllowDeletionsOnce;
+    job.AllowDeletionsOnce = false;
     job.RunNowRequested = 0;
 
     auto worker = std::make_unique<Worker>();
@@ -78,8 +81,8 @@ bool Controller::StartJob(JOB_t& job) {
         Model* model = model_;
         RunProgress* progress = progress_;
         std::lock_guard<std::mutex> g(workersMutex_);
-        w->thread = std::thread([model, progress, &job, w] {
-            RunJob(*model, job, progress);
+        w->thread = std::thread([model, progress, &job, w, allowDeletions] {
+            RunJob(*model, job, progress, allowDeletions);
             w->done = true;
         });
         workers_.push_back(std::move(worker));

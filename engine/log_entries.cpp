@@ -31,7 +31,10 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
     section->push_back('\n');
 }
 
-bool StopRequested(JobRun& run) { return run.Owner->GetJobState(run.Job) == STOPPING; }
+bool StopRequested(JobRun& run) {
+    if (run.Cancel && run.Cancel->load()) return true;
+    return run.Owner->GetJobState(run.Job) == STOPPING;
+}
 
 bool StopBeforeNextEntry(JobRun& run) {
     if (!StopRequested(run)) return false;

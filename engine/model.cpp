@@ -123,13 +123,14 @@ std::string Model::NextRunText(const JOB_t& job) {
     return utility_.formatTime(job.TIME_SCHEDULED_NEXT, utility::kListTimeFormat);
 }
 
-void Model::RequestRunNow(JOB_t& job) {
+void Model::RequestRunNow(JOB_t& job, bool allowDeletions) {
     bool changed = false;
     {
         Guard g(lock_);
         if (job.State == IDLE) {
             job.State = RUN_REQUESTED;
             job.RunNowRequested = 1;
+            job.AllowDeletionsOnce = allowDeletions;
             changed = true;
         }
     }

@@ -23,9 +23,8 @@ void CloseCounters(JobRun& run) {
     run.FilesSeen = run.FilesCopied = run.BytesCopied = 0;
 }
 
-namespace {
-
-void copyLocations(Model& model, JobRun& run, JOB_t& job) {
+void CopyLocations(Model& model, JobRun& run, JOB_t& job) {
+    if (job.Locations.empty()) AddLogEntry(run, kNoLocationsEntry, LOG_WARNING);
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         model.BuildExclusionKeys(location);
@@ -84,9 +83,7 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
     }
 }
 
-}  // namespace
-
-void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
+void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDeletion) {
     {
         // A stop request made while the job was still STARTING is honoured: the run then goes
         // through its steps with every pass ending at its first entry.
@@ -105,12 +102,13 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
     run.Job = &job;
     run.Owner = &model;
     run.Progress = progress;
+    run.AllowMassDeletion = allowMassDeletion;
     job.BeforeScriptFailed = false;
 
     bool countersClosed = false;
     try {
         RunScripts(run, job, ScriptPhase::Before);
-        copyLocations(model, run, job);
+        CopyLocations(model, run, job);
         CloseCounters(run);
         countersClosed = true;
         SyncJob(run, job);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@ namespace engine {
 
 class Model;
 class RunProgress;
+class RunActions;
 
 // Run log entry levels.
 enum LogLevel : int { LOG_WARNING = 1, LOG_ERROR = 2, LOG_COPIED = 3, LOG_DELETED = 4 };
@@ -29,6 +31,15 @@ struct JobRun {
 
     Model* Owner = nullptr;
     RunProgress* Progress = nullptr;
+    // Where decisions take effect: null for a real run (ActingActions); a dry run records.
+    RunActions* Actions = nullptr;
+    // Set from another thread to end a dry run at its next entry (a run is stopped through
+    // its job's state instead).
+    const std::atomic<bool>* Cancel = nullptr;
+    // The user let this one run delete more than the mass-deletion guard allows.
+    bool AllowMassDeletion = false;
+    // Deletions the guard held back in this run, over all locations.
+    std::uint64_t HeldBackDeletions = 0;
     // Locations this run leaves alone because their folders overlap.
     std::set<const LOCATION_t*> Skipped;
     // Source folders the walk could not list and source items it could not examine (without a

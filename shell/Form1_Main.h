@@ -81,6 +81,8 @@ public:
     void b_DeleteJobClick();
     void b_RunJobClick();
     void b_StopJobClick();
+    // A preview of the selected job: what a run would copy and delete, not modal.
+    void b_PreviewClick();
     void b_ViewLogClick();
     void b_DeleteLogsClick();
     void b_HelpClick();
@@ -119,6 +121,8 @@ private:
     // Open log viewers look their log up again: called after jobs or logs were deleted here.
     void tellLogViewers();
     void openAboutBox();
+    // The preview window of the job, not modal, a child of this window.
+    void openPreview(std::int64_t aid);
 
     void buildActions();
     void buildMenus();
@@ -175,6 +179,7 @@ private:
     QAction* mm_DeleteJob = nullptr;
     QAction* mm_RunNow = nullptr;
     QAction* mm_StopJob = nullptr;
+    QAction* mm_Preview = nullptr;
     QAction* mm_Exit = nullptr;
     QAction* mm_Toolbar = nullptr;
     QAction* mm_StatusBar = nullptr;
@@ -183,6 +188,7 @@ private:
     QAction* mm_About = nullptr;
     QAction* pop_RunNow = nullptr;
     QAction* pop_Stop = nullptr;
+    QAction* pop_Preview = nullptr;
     QAction* pop_Edit = nullptr;
     QAction* pop_Delete = nullptr;
     QAction* pop_ViewLog = nullptr;

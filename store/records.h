@@ -111,6 +111,9 @@ struct JOB_t {
     bool DISABLED = false;
     std::unique_ptr<LOG_t> CurrentLog;
     bool BeforeScriptFailed = false;
+    // The queued run-now request may delete more than the mass-deletion guard allows; never
+    // stored, and dropped by any start that is not that request.
+    bool AllowDeletionsOnce = false;
     // A one-time job's scheduled run: the job is disabled once the run is logged, so a run
     // that never got that far (killed, power cut) leaves it due.
     bool DisableAfterRun = false;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_text.h"
 #include "engine/location_guard.h"
+#include "engine/mirror_target_check.h"
 #include "engine/model.h"
 #include "scheduler/recurrence.h"
 
@@ -202,10 +205,23 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     job->TIME_SCHEDULED = start;
     job->TIME_SCHEDULED_NEXT = start;
 
+    // The same checks as the location editor: a mirror must never be aimed at a folder whose
+    // other contents it would wipe, and what it would delete at once is said before.
+    const char* home = std::getenv("HOME");
+    for (const auto& l : job->Locations) {
+        const engine::MirrorTargetCheck mirror = engine::CheckMirrorTarget(*l, home ? home : "");
+        if (!mirror.refusal.empty()) throw Failure{kExitUsage, mirror.refusal + " (" + escapeControls(l->TARGET + l->TARGET_STRUCTURE) + ")"};
+        if (mirror.extraCount != 0 && !common.quiet)
+            std::fprintf(stderr, "strandkeep-cli: warning: %s\n", escapeControls(engine::ExtraItemsWarning(*l, mirror)).c_str());
+    }
+
     platform::UserLock lock;
     takeCatalogueLock(lock);
     engine::Model model;
     loadCatalogue(model);
+    // Two jobs of one name could be told apart neither in the lists nor by this command.
+    if (model.NameInUse(job->NAME, nullptr))
+        throw Failure{kExitUsage, "a job named \"" + escapeControls(job->NAME) + "\" exists already; choose another name"};
     JOB_t* added = model.AddJob(std::move(job));
     if (!model.SaveJob(*added))
         throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " refused the job: " +

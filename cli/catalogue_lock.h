@@ -8,6 +8,10 @@ class Model;
 
 namespace cli {
 
+// Makes the data folder private (see store::preparePrivateDataFolder), or throws the
+// catalogue failure (exit 74) naming the folder: one that others could fill is never used.
+void preparePrivateData();
+
 // Takes the per-user lock that the owner of the catalogue holds (the windows or a daemon), or
 // throws the "in use" failure.
 void takeCatalogueLock(platform::UserLock& lock);

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/catalogue_lock.h"
@@ -6,6 +11,7 @@
 #include "cli/terminal_text.h"
 #include "engine/model.h"
 #include "store/catalogue_path.h"
+#include "utility/control_escape.h"
 
 namespace cli {
 
@@ -71,6 +77,11 @@ int jobsCommand(Arguments& args, const CommonOptions&) {
         if (long_)
             for (const auto& location : job->Locations) std::printf("%s\n", locationLine(*location).c_str());
     }
+    std::fflush(stdout);
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
+        if (!job->ScheduleProblem.empty())
+            std::fprintf(stderr, "strandkeep-cli: job \"%s\" (id %lld) cannot be scheduled and runs only when started by hand: %s\n",
+                         escapeControls(job->NAME).c_str(), static_cast<long long>(job->AID), escapeControls(job->ScheduleProblem).c_str());
     return kExitClean;
 }
 
@@ -111,7 +122,7 @@ int deleteJobCommand(Arguments& args, const CommonOptions& common) {
     if (!model.DeleteJob(&job))
         throw Failure{kExitCatalogue, "the catalogue " + model.Store().DatabasePath + " refused to delete \"" + name +
                                           "\": " + model.Store().LastError};
-    if (!common.quiet) std::printf("Deleted job \"%s\"; its log files stay in %s\n", name.c_str(), store::runLogFolder().c_str());
+    if (!common.quiet) std::printf("Deleted job \"%s\"; its log files stay in %s\n", name.c_str(), escapeControls(store::runLogFolder()).c_str());
     return kExitClean;
 }
 
@@ -135,9 +146,42 @@ int showLogCommand(Arguments& args, const CommonOptions&) {
     engine::Model model;
     LOG_t log;
     log.DATE = u.textToInt64(id);
-    std::string text;
-    if (!model.ReadRunLog(log, text)) throw Failure{kExitUsage, "no run log " + model.RunLogPath(log)};
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string path = model.RunLogPath(log);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw Failure{kExitUsage, "no run log " + path};
+    }
+    // A slice at a time: a log of any size is shown in constant memory. On a terminal, control
+    // characters that a log of an earlier release may hold are shown escaped, so no file name
+    // can drive the terminal; piped, the bytes pass unchanged.
+    const bool terminal = ::isatty(1) != 0;
+    std::string slice(1 << 16, '\0'), carried;
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, slice.data(), slice.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        std::string chunk = carried + slice.substr(0, static_cast<std::size_t>(n));
+        carried.clear();
+        if (terminal) {
+            // A two-byte C1 control cut by the slice's end is judged with its second byte.
+            if (!chunk.empty() && static_cast<unsigned char>(chunk.back()) == 0xc2) {
+                carried = chunk.back();
+                chunk.pop_back();
+            }
+            chunk = utility::escapeControls(chunk, utility::Backslash::Kept, "\n\t");
+        }
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+    }
+    if (!carried.empty()) std::fwrite(carried.data(), 1, carried.size(), stdout);
+    ::close(fd);
+    std::fflush(stdout);
+    if (failed) throw Failure{kExitError, "the run log " + path + " could not be read to its end"};
     return kExitClean;
 }
 

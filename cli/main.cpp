@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/catalogue_lock.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_text.h"
+#include "utility/control_escape.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ const char* const kUsage =
     "  add-job              create a job (see add-job --help)\n"
     "  delete-job JOB       delete a job (its log files stay)\n"
     "  run JOB...           run jobs now, in the foreground, at the same time\n"
+    "  run --dry-run JOB... show what a run would copy and delete; change nothing\n"
     "  logs JOB             list a job's run logs, newest first: id, date, status level\n"
     "  show-log ID          print a run log\n"
     "  daemon               run the scheduler until SIGINT, SIGTERM or SIGHUP\n"
@@ -73,9 +77,17 @@ const std::map<std::string, std::string> kCommandHelp = {
      "MONTH: 1 to 12 or a month name. --start alone makes a one-time job; the default start is\n"
      "tomorrow at 08:00. Prints the new job's id.\n"},
     {"delete-job", "Usage: strandkeep-cli delete-job JOB\nDeletes the job and its log rows; its run log files stay.\n"},
-    {"run", "Usage: strandkeep-cli [--quiet] run JOB...\nRuns the jobs now, each on its own thread, and waits for them.\n"
+    {"run", "Usage: strandkeep-cli [--quiet] run [--dry-run] [--allow-deletions] JOB...\n"
+            "Runs the jobs now, each on its own thread, and waits for them.\n"
             "The exit status is the worst status level of the runs. SIGINT, SIGTERM or SIGHUP stop the\n"
-            "runs at their next step (their logs are written); the exit status is then 128 + the signal.\n"},
+            "runs at their next step (their logs are written); the exit status is then 128 + the signal.\n"
+            "\n"
+            "--dry-run          walk as a run would and print what it would copy (new or changed, with\n"
+            "                   sizes) and delete, then totals; nothing is written: no target, run log,\n"
+            "                   log row, schedule or job state changes, and no script is started. The\n"
+            "                   exit status is what the run's would be for the problems it can see.\n"
+            "--allow-deletions  let this run's mirror delete more than half of a location's backed-up\n"
+            "                   items (at least 50), which a run otherwise holds back with a warning.\n"},
     {"logs", "Usage: strandkeep-cli logs JOB\nLists the job's run logs, newest first: id, date, status level.\n"},
     {"show-log", "Usage: strandkeep-cli show-log ID\nPrints the run log with that id.\n"},
     {"daemon", "Usage: strandkeep-cli daemon\nRuns the scheduler in the foreground until SIGINT, SIGTERM or SIGHUP,\n"
@@ -105,7 +117,7 @@ int main(int argc, char** argv) {
             common.quiet = true;
             continue;
         }
-        std::fprintf(stderr, "strandkeep-cli: unknown option %s\n%s", words[i].c_str(), kUsage);
+        std::fprintf(stderr, "strandkeep-cli: unknown option %s\n%s", cli::escapeControls(words[i]).c_str(), kUsage);
         return cli::kExitUsage;
     }
     if (i == words.size()) {
@@ -115,7 +127,7 @@ int main(int argc, char** argv) {
     const std::string name = words[i];
     const auto command = kCommands.find(name);
     if (command == kCommands.end()) {
-        std::fprintf(stderr, "strandkeep-cli: unknown command %s\n%s", name.c_str(), kUsage);
+        std::fprintf(stderr, "strandkeep-cli: unknown command %s\n%s", cli::escapeControls(name).c_str(), kUsage);
         return cli::kExitUsage;
     }
     std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
@@ -132,9 +144,14 @@ int main(int argc, char** argv) {
     }
     try {
         cli::Arguments args(remaining);
+        // Before any command reads or writes the catalogue, the lock file or a run log.
+        cli::preparePrivateData();
         return command->second(args, common);
     } catch (const cli::Failure& failure) {
-        std::fprintf(stderr, "strandkeep-cli: %s\n", failure.message.c_str());
+        // Messages may carry paths and names from the environment or the catalogue: none may
+        // drive the terminal (names escaped already keep their backslashes).
+        std::fprintf(stderr, "strandkeep-cli: %s\n",
+                     utility::escapeControls(failure.message, utility::Backslash::Kept).c_str());
         if (failure.code == cli::kExitUsage) std::fprintf(stderr, "See: strandkeep-cli %s --help\n", name.c_str());
         return failure.code;
     }

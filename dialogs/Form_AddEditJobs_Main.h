@@ -154,7 +154,15 @@ private:
     void openLocationEditor(LOCATION_t* location);
     void pickScript(QLineEdit* edit);
     bool showScheduleCheck(const scheduler::ScheduleCheck& check);
+    // True (after flashing the message) when a script path is not a full path.
+    bool scriptNotFullPath();
     bool scriptsNeedMention();
+    // At least one location and a name no other job has; false (said in the message label,
+    // the control flashed) otherwise.
+    bool generalPageAcceptable();
+    // A one-time job whose start the user set in the past runs at once: asked first. False
+    // when the user wants to change it.
+    bool pastStartAccepted();
     void removeNewJob();
     void writeJob(JOB_t& job, const scheduler::ScheduleForm& form);
 

@@ -26,6 +26,7 @@
 #include "dialogs/location_forms.h"
 #include "dialogs/record_list_models.h"
 #include "engine/location_guard.h"
+#include "engine/mirror_target_check.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
@@ -284,6 +285,10 @@ void TForm_AddEditLocations::b_OkClick() {
         return;
     }
 
+    if (!mirrorTargetAccepted(isNew, sourceTyped ? &source : nullptr, targetTyped ? &target : nullptr,
+                              structureTyped ? &structure : nullptr))
+        return;
+
     bool busy = false, targetInSource = false, sourceInTarget = false;
     {
         Guard g(model_.Lock());
@@ -325,6 +330,42 @@ void TForm_AddEditLocations::b_OkClick() {
                                        "not remove anything from the target for this location and will report an "
                                        "error."));
     accept();
+}
+
+bool TForm_AddEditLocations::mirrorTargetAccepted(bool isNew, const std::string* source, const std::string* target,
+                                                  const std::string* structure) {
+    if (!cb_Sync->isChecked()) return true;
+    // The location as it would be saved, looked at on a copy: the file system is read without
+    // the model's lock.
+    LOCATION_t probe;
+    {
+        Guard g(model_.Lock());
+        if (!isNew && location_) {
+            probe.SOURCE = location_->SOURCE;
+            probe.TARGET = location_->TARGET;
+            probe.TARGET_STRUCTURE = location_->TARGET_STRUCTURE;
+            for (const auto& exclusion : location_->Exclusions) {
+                auto e = std::make_unique<EXCLUSION_t>(*exclusion);
+                e->Location = &probe;
+                probe.Exclusions.push_back(std::move(e));
+            }
+        }
+    }
+    if (source) probe.SOURCE = *source;
+    if (target) probe.TARGET = *target;
+    if (structure) probe.TARGET_STRUCTURE = *structure;
+    probe.REMOVE_TARGETS = true;
+    const engine::MirrorTargetCheck check = engine::CheckMirrorTarget(probe, homeFolder());
+    if (!check.refusal.empty()) {
+        PageControl1->setCurrentIndex(0);
+        ui::flashError(this, fromRecord(check.refusal), lb_Messages, eb_Target);
+        return false;
+    }
+    if (check.extraCount == 0) return true;
+    // Said each time it is saved so, before the first run deletes what may be the user's own.
+    return ui::showMessage(this, ui::MessageKind::Warning,
+                           fromRecord(engine::ExtraItemsWarning(probe, check)) + QStringLiteral("\n\nSave anyway?"),
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm_AddEditLocations::b_CancelClick() { reject(); }

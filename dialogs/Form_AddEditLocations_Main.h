@@ -69,6 +69,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A mirror must not be aimed at the home folder, "/" or a folder holding the source
+    // (refused in the message label), and items it would delete at once are asked about. The
+    // pointers are what the user typed (null: the stored value stays).
+    bool mirrorTargetAccepted(bool isNew, const std::string* source, const std::string* target,
+                              const std::string* structure);
+
     void FormShow();
     void OnChangeOccur();
     void cb_VersionsClick();

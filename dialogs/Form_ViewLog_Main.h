@@ -60,6 +60,16 @@ public:
     std::int64_t logDate() const { return date_; }
     std::int32_t statusLevel() const { return statusLevel_; }
     const std::string& logText() const { return logText_; }
+    // Whether the log was larger than is shown, and the status line that then says so.
+    bool logCut() const { return cut_; }
+    QString cutMessage() const;
+    // The most of a log the viewer loads: a larger one is shown in part, its first whole lines.
+    static constexpr std::uint64_t kShownLogBytes = std::uint64_t(64) << 20;
+    // Tests show the rule on a small file: the log is loaded again under the new limit.
+    void setShownLogBytes(std::uint64_t bytes) {
+        shownLogBytes_ = bytes;
+        loadLog(date_, statusLevel_);
+    }
     bool isLogDeleted() const { return deleted_; }
     // True while a large text is still being handed to the text box in slices.
     bool isLoading() const;
@@ -96,7 +106,9 @@ private:
     std::int64_t jobAid_ = 0;
     std::int64_t date_ = 0;
     std::int32_t statusLevel_ = 0;
-    std::string logText_;  // the file's bytes, exported unchanged
+    std::string logText_;  // the file's bytes (the shown part of a large one), exported unchanged
+    bool cut_ = false;     // the file holds more than is shown
+    std::uint64_t shownLogBytes_ = kShownLogBytes;
     bool deleted_ = false;
     ui::BrowseDialogs pickers_;  // remembers where the save picker was while the viewer lives
 

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/file_system.h"
+#include "store/private_data.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -94,9 +97,21 @@ QString TForm_ViewLog::trimmedFileName(const QString& chosen) {
 // The bytes as read, so a file name in the log that is not valid UTF-8 leaves as it came.
 bool TForm_ViewLog::exportLog(const QString& path) {
     const QFileInfo target(path);
+    // A log names the user's files: a new export is the user's alone. A log too large to be
+    // shown whole is copied from its file, a slice at a time.
     errno = 0;
-    const bool written = !path.isEmpty() && !target.fileName().isEmpty() &&
-                         utility_.writeTextFile(QFile::encodeName(path).toStdString(), logText_);
+    bool written = false;
+    if (!path.isEmpty() && !target.fileName().isEmpty()) {
+        const std::string to = QFile::encodeName(path).toStdString();
+        if (cut_) {
+            LOG_t probe;
+            probe.DATE = date_;
+            utility_.createFolderPath(to, true);
+            written = platform::copyFileContents(model_.RunLogPath(probe), to, store::kPrivateFileMode);
+        } else {
+            written = utility_.writeTextFile(to, logText_, store::kPrivateFileMode);
+        }
+    }
     const int reason = errno;
     if (!written)
         ui::showMessage(this, ui::MessageKind::Warning,

@@ -30,15 +30,22 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
     LOG_t probe;  // only its DATE names the file; the record itself is never held
     probe.DATE = date;
     logText_.clear();
+    cut_ = false;
     errno = 0;
-    if (!model_.ReadRunLog(probe, logText_)) {
+    if (!model_.ReadRunLogStart(probe, logText_, shownLogBytes_, cut_)) {
         const int reason = errno;
         logText_.clear();
+        cut_ = false;
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
                                    QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))) +
                                    (reason != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(reason)) +
                                                       QStringLiteral(")")
                                                 : QString()));
+    }
+    if (cut_) {
+        // Cut at the last whole line, so the text never ends in half a line or half a character.
+        const std::size_t feed = logText_.rfind('\n');
+        if (feed != std::string::npos) logText_.resize(feed + 1);
     }
     showLoadedText();
     showStatus(level);
@@ -85,7 +92,13 @@ void TForm_ViewLog::feedNextSlice() {
         pending_ = QString();
         pendingAt_ = 0;
         if (wasFeeding) TntStatusBar1->clearMessage();
+        if (cut_) TntStatusBar1->showMessage(cutMessage());
     }
+}
+
+QString TForm_ViewLog::cutMessage() const {
+    return QStringLiteral("The log is larger than %1 MB: the rest is not shown. Export saves the whole file.")
+        .arg(shownLogBytes_ >> 20);
 }
 
 bool TForm_ViewLog::isLoading() const { return feeder_->isActive(); }

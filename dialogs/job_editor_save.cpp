@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <limits>
@@ -54,6 +55,22 @@ bool TForm_AddEditJobs::showScheduleCheck(const scheduler::ScheduleCheck& check)
     return false;
 }
 
+// A script is started from its own folder: a relative path would be looked for in one folder
+// and run from another, so only a full path is stored.
+bool TForm_AddEditJobs::scriptNotFullPath() {
+    const std::pair<QLineEdit*, QString> scripts[] = {{eb_BatchBEFORE, QStringLiteral("Before")},
+                                                      {eb_BatchAFTER, QStringLiteral("After")}};
+    for (const auto& [edit, which] : scripts) {
+        const QString path = edit->text().trimmed();
+        if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) continue;
+        PageControl1->setCurrentIndex(1);
+        ui::flashError(this, QStringLiteral("%1 script must be a full path.").arg(which), lb_Messages, edit);
+        edit->setFocus();
+        return true;
+    }
+    return false;
+}
+
 bool TForm_AddEditJobs::scriptsNeedMention() {
     if (!cb_Scripting->isChecked()) return false;
     QString message;
@@ -95,7 +112,10 @@ void TForm_AddEditJobs::b_OkClick() {
         eb_Yearly_MonthDay->setText(fromRecord(form.yearlyDay));
     }
     if (!showScheduleCheck(check)) return;
+    if (scriptNotFullPath()) return;
+    if (!generalPageAcceptable()) return;
     if (scriptsNeedMention()) return;
+    if (!pastStartAccepted()) return;
 
     bool notEditing = false, refused = false;
     QString catalogue, reason;
@@ -127,6 +147,51 @@ void TForm_AddEditJobs::b_OkClick() {
     }
     if (!keepEditingAfterSave_) model_.Post(engine::NOTIFY_JOB_STATE);
     accept();
+}
+
+bool TForm_AddEditJobs::generalPageAcceptable() {
+    if (!job_) return true;
+    const std::string name = utility::sharedUtility().trimText(toRecord(eb_JOBName->text()));
+    // A job without a location would run "successfully" and back up nothing.
+    if (model_.LocationCount(*job_) == 0) {
+        PageControl1->setCurrentIndex(0);
+        ui::flashError(this, QStringLiteral("A job needs at least one location."), lb_Messages, lv_Locations);
+        return false;
+    }
+    // The rule of strandkeep-cli add-job: two jobs of one name cannot be told apart.
+    if (model_.NameInUse(name, job_)) {
+        PageControl1->setCurrentIndex(0);
+        ui::flashError(this, QStringLiteral("A job named \"%1\" exists already. Please choose another name.").arg(fromRecord(name)),
+                       lb_Messages, eb_JOBName);
+        eb_JOBName->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TForm_AddEditJobs::pastStartAccepted() {
+    if (!job_ || cob_Time_Interval->currentIndex() != 0 || cb_Disabled->isChecked()) return true;
+    const utility::QUTILITY& u = utility::sharedUtility();
+    const int hour = hourOf24(cob_Time_Hour->currentIndex() + 1, cob_Time_AMPM->currentIndex() == 1);
+    const std::int64_t start = startTime(dtp_Schedule->date(), hour, cob_Time_Minute->currentIndex());
+    bool isNew = false, wasDisabled = false;
+    {
+        Guard g(model_.Lock());
+        isNew = job_->AID == 0;
+        wasDisabled = job_->DISABLED;
+    }
+    // Only a start the user set now: a stored one-time job that is simply due is not asked about.
+    const bool startSet = isNew || start != loadedStart_ || loadedPattern_ != 0 || wasDisabled;
+    if (!startSet || start >= u.now()) return true;
+    // A slip on the date field's keys must not start a mirror at once.
+    if (ui::showMessage(this, ui::MessageKind::Confirmation,
+                        QStringLiteral("The start of this one-time job lies in the past: once saved, the job runs at "
+                                       "once.\n\nRun it at once?"),
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        return true;
+    PageControl1->setCurrentIndex(2);
+    dtp_Schedule->setFocus();
+    return false;
 }
 
 void TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form) {

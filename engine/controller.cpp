@@ -1,10 +1,13 @@
 #include "engine/controller.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "engine/model.h"
 #include "engine/run_job.h"
+#include "engine/script_processes.h"
 #include "scheduler/advance.h"
+#include "utility/control_escape.h"
 
 namespace engine {
 
@@ -35,10 +38,27 @@ void Controller::RunCycle() {
     if (!model_) return;
     ReapWorkers(false);
     const std::int64_t now = model_->Utility().now();
-    std::lock_guard<std::recursive_mutex> g(model_->Lock());
-    RetryPendingNextRuns();
-    model_->CollectDueJobs(now, DueJobs);
-    for (JOB_t* job : DueJobs) StartJob(*job);
+    std::vector<std::string> problems;
+    {
+        std::lock_guard<std::recursive_mutex> g(model_->Lock());
+        RetryPendingNextRuns();
+        model_->CollectDueJobs(now, DueJobs);
+        for (JOB_t* job : DueJobs) StartJob(*job);
+        for (std::size_t i = 0; JOB_t* job = model_->JobAt(i); ++i) {
+            if (job->ScheduleProblem.empty() || job->ScheduleProblemReported) continue;
+            job->ScheduleProblemReported = true;
+            problems.push_back("job \"" + utility::escapeControls(job->NAME) + "\" (id " + std::to_string(job->AID) +
+                               ") cannot be scheduled and runs only when started by hand: " + job->ScheduleProblem);
+        }
+    }
+    for (const std::string& problem : problems) {
+        if (reporter_) {
+            reporter_(problem);
+        } else {
+            std::fprintf(stderr, "Strandkeep: %s\n", problem.c_str());
+            std::fflush(stderr);
+        }
+    }
 }
 
 bool Controller::StartJob(JOB_t& job) {
@@ -50,6 +70,9 @@ bool Controller::StartJob(JOB_t& job) {
     } else {
         job.DisableAfterRun = true;  // a one-time job that fell due does not start again by itself
     }
+    // Only the user's own request lets a run past the mass-deletion guard, never a schedule.
+    const bool allowDeletions = job.RunNowRequested == 1 && job.AllowDeletionsOnce;
+    job.AllowDeletionsOnce = false;
     job.RunNowRequested = 0;
 
     auto worker = std::make_unique<Worker>();
@@ -58,8 +81,8 @@ bool Controller::StartJob(JOB_t& job) {
         Model* model = model_;
         RunProgress* progress = progress_;
         std::lock_guard<std::mutex> g(workersMutex_);
-        w->thread = std::thread([model, progress, &job, w] {
-            RunJob(*model, job, progress);
+        w->thread = std::thread([model, progress, &job, w, allowDeletions] {
+            RunJob(*model, job, progress, allowDeletions);
             w->done = true;
         });
         workers_.push_back(std::move(worker));
@@ -118,8 +141,15 @@ void Controller::Stop() {
     }
     wake_.notify_all();
     if (scheduler_.joinable()) scheduler_.join();
+    ScriptProcesses& scripts = LeftRunningScripts();
+    scripts.SetProgramEnding(true);
+    // Their grace time runs while the runs stop.
+    scripts.AskAllToEnd();
     StopRuns();
     ReapWorkers(true);
+    // No script a run started outlives the program: what the runs left running ends now.
+    scripts.EndAll();
+    scripts.SetProgramEnding(false);
     if (model_ && !pendingNextRuns_.empty()) {
         std::lock_guard<std::recursive_mutex> g(model_->Lock());
         RetryPendingNextRuns();

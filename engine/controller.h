@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -29,8 +31,13 @@ public:
 
     void Attach(Model& model);
     void SetProgress(RunProgress* progress) { progress_ = progress; }
+    // Where a job that cannot be scheduled is reported, once per job (and again after the job
+    // is saved): one line naming the job and the stored value. Standard error when not set.
+    // Called by the scheduler thread without the model's lock.
+    void SetProblemReporter(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
     void StartScheduler();
-    // Ends the scheduler thread, asks every busy job to stop and waits for the workers.
+    // Ends the scheduler thread, asks every busy job to stop and waits for the workers, then
+    // ends every script the runs left running (the program ends here).
     // Each stopped run still writes its log.
     void Stop();
     // Asks every busy job to stop (a queued run is cancelled) and returns at once; the
@@ -62,6 +69,7 @@ private:
 
     Model* model_ = nullptr;
     RunProgress* progress_ = nullptr;
+    std::function<void(const std::string&)> reporter_;
     const std::chrono::milliseconds period_;
     std::vector<JOB_t*> DueJobs;
     std::vector<std::int64_t> pendingNextRuns_;  // job ids

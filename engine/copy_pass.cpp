@@ -13,7 +13,9 @@
 #include "engine/file_copy.h"
 #include "engine/leftover_temporaries.h"
 #include "engine/model.h"
+#include "engine/name_case.h"
 #include "engine/progress.h"
+#include "engine/run_actions.h"
 #include "engine/target_abilities.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
@@ -86,7 +88,9 @@ public:
           // The structure's folders are the user's; the one that mirrors SOURCE and all below
           // it are made private until their content is in place.
           targets_(location.TARGET, std::max<std::size_t>(countNames(location.TARGET_STRUCTURE), 1) - 1),
-          abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)) {
+          abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)),
+          actions_(run.Actions ? *run.Actions : ActingActions()),
+          changes_(actions_.Changes()) {
         targets_.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
         if (location.FILE_VERSIONS > 0)
             versions_ = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
@@ -121,7 +125,8 @@ private:
     }
 
     platform::ChildFolder reach(const std::string& relativeFolder, bool create) {
-        const platform::ChildFolder result = targets_.open(relativeFolder, create);
+        // A dry run only looks folders up: one that is missing is one the run would make.
+        const platform::ChildFolder result = targets_.open(relativeFolder, create && changes_);
         if (result == platform::ChildFolder::Link) {
             blocked_ = targets_.failedPath().substr(location_.TARGET.size()) + platform::kPathSeparator;
             AddLogEntry(run_, "ERROR: A link stands where a target folder belongs, nothing is written through it: " +
@@ -130,7 +135,16 @@ private:
         }
         if (result == platform::ChildFolder::Opened) {
             if (targets_.created()) run_.TargetsWritten.insert(abilities_.root);
-            LearnTargetTimes(run_, targets_.current(), abilities_);
+            if (changes_) {
+                LearnTargetTimes(run_, targets_.current(), abilities_);
+            } else if (!abilities_.timesLearnt) {
+                // Learning them takes a probe file: a dry run goes by what the file system's
+                // type says, and by the finest step where it says nothing (it may then list a
+                // copy the run would not make, never leave one out).
+                abilities_.timesLearnt = true;
+                const std::uint64_t step = actions_.MeasureTimeStep(targets_.current());
+                abilities_.timeStep = step != 0 ? step : 1;
+            }
         }
         return result;
     }
@@ -149,7 +163,7 @@ private:
     // one the target takes for it: false, with a warning naming both.
     bool spellingFree(OpenFolder& folder, const std::string& name) {
         if (!abilities_.foldsCase) return true;
-        const auto [it, fresh] = folder.spellings.emplace(utility::sharedUtility().toUpperCopy(name), name);
+        const auto [it, fresh] = folder.spellings.emplace(CaseFolded(name), name);
         if (fresh || it->second == name) return true;
         reportClash(folder, it->second, name);
         return false;
@@ -198,7 +212,7 @@ private:
             bool created = result == platform::ChildFolder::Opened && targets_.created();
             if (result == platform::ChildFolder::NotFolder &&
                 targets_.failedPath() == location_.TARGET + relative.substr(0, relative.size() - 1) &&
-                reach(parent.relative, false) == platform::ChildFolder::Opened) {
+                changes_ && reach(parent.relative, false) == platform::ChildFolder::Opened) {
                 // The source was a file when it was last backed up.
                 run_.TargetsWritten.insert(abilities_.root);
                 if (ReplaceWithFolder(run_, targets_.current(), entry.Name, location_.REMOVE_TARGETS != 0)) {
@@ -252,12 +266,29 @@ private:
         model_.SetStatusText(job_, (found ? "Check file: " : "Copy file: ") + sourcePath);
         if (decision == FileDecision::Keep) return;
         if (decision == FileDecision::FixOwnership) {
-            fixOwnership(entry, name);
+            if (changes_) fixOwnership(entry, name);
             return;
         }
         if (found) model_.SetStatusText(job_, "Copy file: " + sourcePath);
         const platform::ChildFolder made = found ? reached : reach(relativeFolder, true);
         if (made == platform::ChildFolder::Link) return;
+        if (!changes_) {
+            // A missing folder, or a file where the folder belongs (a type change), is one the
+            // run would make.
+            const bool folderThere = made == platform::ChildFolder::Opened;
+            if (!folderThere && made != platform::ChildFolder::Missing && made != platform::ChildFolder::NotFolder) {
+                ++run_.CopyFailures;
+                AddLogEntry(run_, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
+            } else if (!sourceFolder_.use(*entry.Folder)) {
+                ++run_.CopyFailures;
+                AddLogEntry(run_, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
+            } else {
+                const CopyOrder order{sourcePath, targetPath, entry.Size, !found};
+                actions_.CopyFile(run_, order, sourceFolder_, entry.Name, folderThere ? &targets_.current() : nullptr,
+                                  name);
+            }
+            return;
+        }
         if (made != platform::ChildFolder::Opened) {
             ++run_.CopyFailures;
             AddLogEntry(run_, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
@@ -311,7 +342,7 @@ private:
     void closeFolder() {
         OpenFolder folder = std::move(open_.back());
         open_.pop_back();
-        if (folder.skipped || !folder.finish) return;
+        if (folder.skipped || !folder.finish || !changes_) return;
         if (targets_.open(folder.relative, false) != platform::ChildFolder::Opened) return;
         platform::FileHandle source, target;
         platform::FileHandle::Info info;
@@ -330,13 +361,66 @@ private:
     TargetFolders targets_;
     TargetAbilities abilities_;
     std::unique_ptr<VersionsArea> versions_;  // where the location keeps versions
+    RunActions& actions_;
+    const bool changes_;  // false in a dry run: decisions are recorded, nothing is changed
     platform::FolderHandle sourceFolder_;
     std::vector<OpenFolder> open_;
     // A link where a target folder belongs is reported once; nothing below it is written.
     std::string blocked_;
 };
 
+// The actions of a real run. A copy itself is made by CopyOneFile, which the pass calls with
+// what it learnt of the target (type changes, metadata abilities); what reaches here is the
+// mirror's deletions and the removal of leftover temporary files.
+class Acting : public RunActions {
+public:
+    bool Changes() const override { return true; }
+    void CopyFile(JobRun&, const CopyOrder&, const platform::FolderHandle&, const std::string&,
+                  const platform::FolderHandle*, const std::string&) override {}
+    bool Delete(JobRun&, const DeleteOrder& order, const platform::FolderHandle& folder,
+                const std::string& name) override {
+        return order.isFolder ? folder.removeFolderTree(name) : folder.removeFile(name);
+    }
+    std::uint64_t MeasureTimeStep(const platform::FolderHandle& folder) override { return folder.timeResolution(); }
+};
+
 }  // namespace
+
+RunActions& ActingActions() {
+    static Acting acting;
+    return acting;
+}
+
+void RecordingActions::CopyFile(JobRun& run, const CopyOrder& order, const platform::FolderHandle& sourceFolder,
+                                const std::string& sourceName, const platform::FolderHandle*, const std::string&) {
+    // Opened for reading only, as the copy would open it: a file the run could not read is
+    // reported, not promised.
+    platform::FileHandle source;
+    platform::FileHandle::Info info;
+    if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(info)) {
+        AddLogEntry(run, "WARNING: Unable to open file: " + order.sourcePath, LOG_WARNING);
+        return;
+    }
+    CopyOrder recorded = order;
+    recorded.size = info.length;
+    ++run.FilesCopied;
+    run.BytesCopied += recorded.size;
+    preview_.copyBytes += recorded.size;
+    preview_.copies.push_back(std::move(recorded));
+    AddLogEntry(run, "Copied:\t" + order.sourcePath, LOG_COPIED);
+}
+
+bool RecordingActions::Delete(JobRun&, const DeleteOrder& order, const platform::FolderHandle&, const std::string&) {
+    // A leftover temporary file the copy pass would remove is still there for the mirror's
+    // walk of a dry run: listed once.
+    if (!recorded_.insert(order.targetPath).second) return true;
+    preview_.deletions.push_back(order);
+    preview_.deletedItems += 1 + order.itemsInside;
+    preview_.deletedBytes += order.bytes;
+    return true;
+}
+
+std::uint64_t RecordingActions::MeasureTimeStep(const platform::FolderHandle& folder) { return folder.timeResolution(); }
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     LocationCopy(run, location).run();

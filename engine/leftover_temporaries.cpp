@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/copy_pass.h"
+#include "engine/run_actions.h"
 #include "platform/file_handle.h"
 #include "platform/folder_names.h"
 
@@ -40,7 +41,12 @@ void RemoveLeftoverTemporaries(JobRun& run, const platform::FolderHandle& folder
         if (file.changedSeconds >= log->Started) continue;
         platform::FileHandle held;
         if (!held.openForReadingIn(folder, file.name) || !held.tryLockExclusive()) continue;
-        if (folder.removeFile(file.name)) AddLogEntry(run, "Delete:\t" + folder.path() + file.name, LOG_DELETED);
+        DeleteOrder order;
+        order.targetPath = folder.path() + file.name;
+        platform::FileStatus st;
+        if (folder.statusOf(file.name, st, false)) order.bytes = st.size;
+        RunActions& actions = run.Actions ? *run.Actions : ActingActions();
+        if (actions.Delete(run, order, folder, file.name)) AddLogEntry(run, "Delete:\t" + order.targetPath, LOG_DELETED);
     }
 }
 

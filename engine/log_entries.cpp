@@ -1,6 +1,7 @@
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/run_types.h"
+#include "utility/control_escape.h"
 
 namespace engine {
 
@@ -19,11 +20,21 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
         case LOG_DELETED: section = &log->SyncText; break;
         default: return;
     }
-    section->append(text);
+    // Names in an entry are outside input: a line break or an escape sequence in a file name
+    // must never forge a line, a section or an ERROR entry of the log, nor drive a terminal
+    // that shows it. Only the tab after an entry's own "Copied:" or "Delete:" stays a tab.
+    std::size_t kept = 0;
+    for (const char* prefix : {"Copied:\t", "Delete:\t"})
+        if (text.rfind(prefix, 0) == 0) kept = std::char_traits<char>::length(prefix);
+    section->append(text, 0, kept);
+    section->append(utility::escapeControls(text.substr(kept)));
     section->push_back('\n');
 }
 
-bool StopRequested(JobRun& run) { return run.Owner->GetJobState(run.Job) == STOPPING; }
+bool StopRequested(JobRun& run) {
+    if (run.Cancel && run.Cancel->load()) return true;
+    return run.Owner->GetJobState(run.Job) == STOPPING;
+}
 
 bool StopBeforeNextEntry(JobRun& run) {
     if (!StopRequested(run)) return false;

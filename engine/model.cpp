@@ -1,5 +1,7 @@
 #include "engine/model.h"
 
+#include "scheduler/advance.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -19,7 +21,10 @@ void Model::Post(int code) {
 
 bool Model::LoadJobs() {
     Guard g(lock_);
-    return store_.OpenCatalogue(jobs_);
+    if (!store_.OpenCatalogue(jobs_)) return false;
+    // Checked once here, so no scheduler cycle ever computes with a time it cannot convert.
+    for (auto& job : jobs_) job->ScheduleProblem = scheduler::ScheduleProblem(*job);
+    return true;
 }
 
 std::size_t Model::JobCount() {
@@ -114,16 +119,18 @@ std::string Model::StateName(const JOB_t* job) { return StateDisplayName(GetJobS
 std::string Model::NextRunText(const JOB_t& job) {
     Guard g(lock_);
     if (job.DISABLED) return "Disabled";
+    if (!job.ScheduleProblem.empty()) return "Cannot be scheduled";
     return utility_.formatTime(job.TIME_SCHEDULED_NEXT, utility::kListTimeFormat);
 }
 
-void Model::RequestRunNow(JOB_t& job) {
+void Model::RequestRunNow(JOB_t& job, bool allowDeletions) {
     bool changed = false;
     {
         Guard g(lock_);
         if (job.State == IDLE) {
             job.State = RUN_REQUESTED;
             job.RunNowRequested = 1;
+            job.AllowDeletionsOnce = allowDeletions;
             changed = true;
         }
     }
@@ -157,7 +164,7 @@ void Model::CollectDueJobs(std::int64_t now, std::vector<JOB_t*>& due) {
     due.clear();
     for (auto& job : jobs_) {
         const bool requested = job->RunNowRequested == 1;
-        if (job->DISABLED && !requested) continue;
+        if ((job->DISABLED || !job->ScheduleProblem.empty()) && !requested) continue;
         if (job->State != IDLE && job->State != RUN_REQUESTED) continue;
         if (now >= job->TIME_SCHEDULED_NEXT || requested) due.push_back(job.get());
     }

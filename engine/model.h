@@ -69,7 +69,9 @@ public:
     std::int32_t GetJobState(const JOB_t* job);
     std::string StateName(const JOB_t* job);
     std::string NextRunText(const JOB_t& job);
-    void RequestRunNow(JOB_t& job);
+    // Queues a run of the job (IDLE only). allowDeletions lets that one run past the
+    // mass-deletion guard.
+    void RequestRunNow(JOB_t& job, bool allowDeletions = false);
     void SetStatusText(JOB_t& job, const std::string& text);
     // Never waits: returns the fallback while another thread holds the lock.
     std::string GetStatusText(const JOB_t& job, const std::string& fallback);
@@ -91,9 +93,25 @@ public:
     std::string RunLogPath(const LOG_t& log);
     // The whole run log file; false (out untouched) when it cannot be read.
     bool ReadRunLog(const LOG_t& log, std::string& out);
+    // Its first `limit` bytes at most; `more` tells whether the file holds more.
+    bool ReadRunLogStart(const LOG_t& log, std::string& out, std::uint64_t limit, bool& more);
     void DeleteRunLog(LOG_t* log, bool notify);
 
     void Post(int code);
+
+    // Queues a run of the job with that id, as RequestRunNow. False (nothing queued) when
+    // there is no such job or it is not IDLE.
+    bool RequestRunNowOf(std::int64_t aid, bool allowDeletions);
+    // A copy of the job's settings, locations and exclusions (for a dry run on another
+    // thread); null when no job has that id.
+    std::unique_ptr<JOB_t> JobCopy(std::int64_t aid);
+    // The deletions the mass-deletion guard held back in the job's newest run (0 when it held
+    // back none, or the log cannot be read).
+    std::uint64_t HeldBackDeletions(std::int64_t aid);
+    // True when a job other than `except` (may be null) has the name, compared as stored:
+    // trimmed, exactly. Two jobs of one name could not be told apart in lists or by the
+    // command line.
+    bool NameInUse(const std::string& name, const JOB_t* except);
 
 private:
     bool DateInUse(std::int64_t date, const LOG_t* except);

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "engine/model.h"
+#include "scheduler/advance.h"
+#include "engine/preview.h"
 
 namespace engine {
 
@@ -19,6 +21,9 @@ JOB_t* Model::AddJob(std::unique_ptr<JOB_t> job) {
 bool Model::SaveJob(JOB_t& job) {
     Guard g(lock_);
     if (IsBusyState(job.State)) return false;
+    // An edited schedule is judged afresh (and reported afresh when it still cannot be used).
+    job.ScheduleProblem = scheduler::ScheduleProblem(job);
+    job.ScheduleProblemReported = false;
     return store_.StoreJob(job);
 }
 
@@ -75,6 +80,54 @@ bool Model::RemoveExclusion(EXCLUSION_t* exclusion) {
     if (it == list.end()) return false;
     list.erase(it);
     return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::unique_ptr<JOB_t> Model::JobCopy(std::int64_t aid) {
+    Guard g(lock_);
+    for (auto& job : jobs_)
+        if (job->AID == aid) return CopyOfJob(*job);
+    return nullptr;
+}
+
+bool Model::RequestRunNowOf(std::int64_t aid, bool allowDeletions) {
+    JOB_t* found = nullptr;
+    {
+        Guard g(lock_);
+        for (auto& job : jobs_)
+            if (job->AID == aid && job->State == IDLE) found = job.get();
+        // Queued while the lock is still held: nothing can start or delete it in between.
+        if (found) RequestRunNow(*found, allowDeletions);
+    }
+    return found != nullptr;
+}
+
+std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
+    LOG_t newest;
+    {
+        Guard g(lock_);
+        const LOG_t* found = nullptr;
+        for (auto& job : jobs_)
+            if (job->AID == aid && !job->Logs.empty()) found = job->Logs.front().get();
+        if (!found) return 0;
+        newest.AID = found->AID;
+        newest.DATE = found->DATE;
+    }
+    // Read outside the lock: a long log must not hold up the runs.
+    std::string text;
+    if (!ReadRunLog(newest, text)) return 0;
+    return HeldBackInLog(text);
+}
+
+bool Model::NameInUse(const std::string& name, const JOB_t* except) {
+    const std::string wanted = utility_.trimText(name);
+    Guard g(lock_);
+    for (auto& job : jobs_)
+        if (job.get() != except && utility_.trimText(job->NAME) == wanted) return true;
+    return false;
 }
 
 }  // namespace engine

@@ -24,9 +24,8 @@ void CloseCounters(JobRun& run) {
     run.FilesSeen = run.FilesCopied = run.BytesCopied = 0;
 }
 
-namespace {
-
-void copyLocations(Model& model, JobRun& run, JOB_t& job) {
+void CopyLocations(Model& model, JobRun& run, JOB_t& job) {
+    if (job.Locations.empty()) AddLogEntry(run, kNoLocationsEntry, LOG_WARNING);
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         model.BuildExclusionKeys(location);
@@ -89,9 +88,7 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
     }
 }
 
-}  // namespace
-
-void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
+void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDeletion) {
     {
         // A stop request made while the job was still STARTING is honoured: the run then goes
         // through its steps with every pass ending at its first entry.
@@ -110,17 +107,22 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
     run.Job = &job;
     run.Owner = &model;
     run.Progress = progress;
+    run.AllowMassDeletion = allowMassDeletion;
     job.BeforeScriptFailed = false;
 
     bool countersClosed = false;
     try {
         RunScripts(run, job, ScriptPhase::Before);
-        copyLocations(model, run, job);
+        CopyLocations(model, run, job);
         CloseCounters(run);
         countersClosed = true;
         SyncJob(run, job);
         // The passes ended early or never began: the log must not read as a whole run.
-        if (StopRequested(run)) AddLogEntry(run, kStoppedEntry, LOG_WARNING);
+        if (StopRequested(run)) {
+            // A before script the run did not wait for, or that outlived its wait, stops with it.
+            EndRunScripts(run, "The run was stopped");
+            AddLogEntry(run, kStoppedEntry, LOG_WARNING);
+        }
         RunScripts(run, job, ScriptPhase::After);
     } catch (const std::exception& e) {
         AddLogEntry(run, std::string("ERROR: The run ended early: ") + e.what(), LOG_ERROR);
@@ -128,6 +130,11 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         AddLogEntry(run, "ERROR: The run ended early.", LOG_ERROR);
     }
     if (!countersClosed) CloseCounters(run);
+    try {
+        SettleRunScripts(run);
+    } catch (...) {
+        // What could not be handed on is still reaped in the background once it ends.
+    }
     for (auto& location : job.Locations) ClearEntries(*location);
     {
         std::lock_guard<std::recursive_mutex> g(model.Lock());

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <thread>
 
 #include "engine/model.h"
 #include "platform/file_system.h"
 #include "store/catalogue_path.h"
+#include "store/private_data.h"
+#include "utility/control_escape.h"
 
 namespace engine {
 
@@ -32,10 +35,11 @@ bool Model::WriteRunLog(JOB_t& job) {
     {
         std::unique_lock<std::recursive_mutex> g(lock_);
         LOG_t& log = *job.CurrentLog;
-        std::string m = "\n[Job]\n" + job.NAME + "\n" + "\n[Time]\n";
+        std::string m = "\n[Job]\n" + utility::escapeControls(job.NAME) + "\n" + "\n[Time]\n";
         // The date names the log file: a run whose date another run already has moves on to
         // the next free second, so no run log ever replaces another.
-        log.DATE = log.Started + job.AID;
+        // Checked: an id from a crafted catalogue must not overflow the sum.
+        if (__builtin_add_overflow(log.Started, job.AID, &log.DATE) || log.DATE > INT64_MAX / 2) log.DATE = log.Started;
         while (DateInUse(log.DATE, &log)) ++log.DATE;
         m += "Started:\t" + utility_.formatTime(log.Started, utility::kListTimeFormat) + "\n";
         m += "Finished:\t" + utility_.formatTime(log.Finished, utility::kListTimeFormat) + "\n";
@@ -49,11 +53,15 @@ bool Model::WriteRunLog(JOB_t& job) {
         m += "\n[File Sync]\n" + log.SyncText;
 
         std::string path = RunLogPath(log);
-        utility_.createFolderPath(path, true);
+        // A log folder removed meanwhile comes back as private as it was made at start.
+        if (!utility_.directoryExists(store::runLogFolder())) {
+            utility_.createFolderPath(store::strandkeepDataFolder(), false);
+            platform::makeFolder(store::runLogFolder(), store::kPrivateFolderMode);
+        }
         // Another process may have taken the name meanwhile; the file is created only if new.
         // A file that cannot be written (disk full) is not left behind, half or empty.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const platform::NewFileResult result = platform::writeNewFile(path, m);
+            const platform::NewFileResult result = platform::writeNewFile(path, m, store::kPrivateFileMode);
             written = result == platform::NewFileResult::Written;
             if (result != platform::NewFileResult::NameTaken) break;
             ++log.DATE;
@@ -100,6 +108,15 @@ bool Model::ReadRunLog(const LOG_t& log, std::string& out) {
         path = RunLogPath(log);
     }
     return platform::readWholeFile(path, out);
+}
+
+bool Model::ReadRunLogStart(const LOG_t& log, std::string& out, std::uint64_t limit, bool& more) {
+    std::string path;
+    {
+        Guard g(lock_);
+        path = RunLogPath(log);
+    }
+    return platform::readFileStart(path, out, limit, more);
 }
 
 void Model::DeleteRunLog(LOG_t* log, bool notify) {

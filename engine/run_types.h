@@ -1,17 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/process.h"
 #include "store/records.h"
 
 namespace engine {
 
 class Model;
 class RunProgress;
+class RunActions;
 
 // Run log entry levels.
 enum LogLevel : int { LOG_WARNING = 1, LOG_ERROR = 2, LOG_COPIED = 3, LOG_DELETED = 4 };
@@ -26,6 +31,15 @@ struct JobRun {
 
     Model* Owner = nullptr;
     RunProgress* Progress = nullptr;
+    // Where decisions take effect: null for a real run (ActingActions); a dry run records.
+    RunActions* Actions = nullptr;
+    // Set from another thread to end a dry run at its next entry (a run is stopped through
+    // its job's state instead).
+    const std::atomic<bool>* Cancel = nullptr;
+    // The user let this one run delete more than the mass-deletion guard allows.
+    bool AllowMassDeletion = false;
+    // Deletions the guard held back in this run, over all locations.
+    std::uint64_t HeldBackDeletions = 0;
     // Locations this run leaves alone because their folders overlap.
     std::set<const LOCATION_t*> Skipped;
     // Source folders the walk could not list and source items it could not examine (without a
@@ -52,6 +66,13 @@ struct JobRun {
     // Target names that back up source entries looking like temporary files: never taken
     // for leftovers of an earlier run.
     std::set<std::string> TemporaryLookalikes;
+    // Scripts this run started that were still running when it went on without them.
+    struct StartedScript {
+        bool Before = false;
+        std::string Path;
+        std::shared_ptr<platform::RunningProgram> Program;
+    };
+    std::vector<StartedScript> Scripts;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

@@ -9,6 +9,8 @@
 #include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
+#include "engine/name_case.h"
+#include "engine/run_actions.h"
 #include "engine/target_folders.h"
 #include "engine/versions_area.h"
 #include "engine/walk.h"
@@ -52,6 +54,33 @@ bool belowUnreadable(const JobRun& run, std::string sourcePath) {
         if (slash == std::string::npos) return false;
         sourcePath.resize(slash);
     }
+}
+
+// True when a target that ignores case holds this backup for a source item whose name differs
+// from the backup's only in case (renamed "readme" to "README"): the target answers the new
+// name with the old item, so it is that item's backup, not an orphan. A target that tells the
+// names apart lists the new spelling itself and the old one is an orphan.
+bool backsUpAnotherSpelling(const std::string& sourceItem, const std::string& targetItem) {
+    const std::size_t sourceSlash = sourceItem.rfind(platform::kPathSeparator);
+    const std::size_t targetSlash = targetItem.rfind(platform::kPathSeparator);
+    if (sourceSlash == std::string::npos || targetSlash == std::string::npos) return false;
+    const std::string name = sourceItem.substr(sourceSlash + 1);
+    const std::string folded = CaseFolded(name);
+    const auto sameButCase = [&](const std::string& other) { return other != name && CaseFolded(other) == folded; };
+    platform::FolderReader reader;
+    if (!reader.open(sourceItem.substr(0, sourceSlash + 1))) return false;
+    platform::FolderHandle targetFolder;
+    bool targetOpened = false;
+    std::string other;
+    platform::FileStatus st;
+    bool known = false;
+    while (reader.next(other, st, false, known)) {
+        if (!sameButCase(other)) continue;
+        if (!targetOpened && !(targetOpened = targetFolder.open(targetItem.substr(0, targetSlash + 1)))) return false;
+        platform::FileStatus held;
+        if (targetFolder.statusOf(other, held, false) && !targetFolder.listsExactly(other)) return true;
+    }
+    return false;
 }
 
 bool isTemporaryName(const std::string& name) {
@@ -145,13 +174,34 @@ void SyncJob(JobRun& run, JOB_t& job) {
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
         run.ReservedName.clear();
         const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
+        const std::uint64_t backedUp = location.Entries.size();
         ClearEntries(location);
-        DeleteMirrorCandidates(run, location, candidates);
+        if (run.StopSeen) continue;
+        const bool held = MassDeletionHeld(run, location, candidates, backedUp);
+        DeleteMirrorCandidates(run, location, candidates, held);
     }
 }
 
 void SyncLocation(JobRun& run, LOCATION_t& location) {
-    DeleteMirrorCandidates(run, location, FindMirrorCandidates(run, location, JobTargets(*run.Job)));
+    const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, JobTargets(*run.Job));
+    if (run.StopSeen) return;
+    const bool held = MassDeletionHeld(run, location, candidates, location.Entries.size());
+    DeleteMirrorCandidates(run, location, candidates, held);
+}
+
+bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                      std::uint64_t backedUp) {
+    std::uint64_t doomed = 0;
+    for (const MirrorCandidate& candidate : candidates) doomed += 1 + candidate.ItemsInside;
+    if (run.AllowMassDeletion || doomed < kMassDeletionMinimum || doomed * 2 <= backedUp) return false;
+    run.HeldBackDeletions += doomed;
+    AddLogEntry(run,
+                std::string(kMassDeletionEntry) + std::to_string(doomed) + " of " + std::to_string(backedUp) +
+                    " backed-up items and deleted none (a drive that is not mounted looks like this); run it with "
+                    "deletions allowed if they are meant to go: " +
+                    location.TARGET + location.TARGET_STRUCTURE,
+                LOG_WARNING);
+    return true;
 }
 
 std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets) {
@@ -164,9 +214,17 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
     // A target folder whose source could not be examined, or that goes as a whole: nothing
     // below it is looked at.
     std::string skipBelow;
+    // The folder last chosen for deletion: what lies below it goes with it and is counted
+    // into it, never judged on its own.
+    std::string deletedBelow;
     const std::string root = location.TARGET + location.TARGET_STRUCTURE;
     const auto judge = [&](const FileFolder_t& entry) {
         const std::string targetPath = entry.FullPath();
+        if (!deletedBelow.empty() && startsWith(targetPath, deletedBelow)) {
+            ++candidates.back().ItemsInside;
+            if (!entry.IsFolder) candidates.back().Bytes += entry.Size;
+            return;
+        }
         if (!skipBelow.empty() && startsWith(targetPath, skipBelow)) return;
         const std::string sourcePath = SourcePathFor(location, entry);
         model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
@@ -195,6 +253,10 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
         const std::string belowRoot = removePrefix(targetPath, root);
         if (targets.BackedUpElsewhere(location, u.removeSuffix(belowRoot, std::string(1, platform::kPathSeparator))))
             return;
+        if (backsUpAnotherSpelling(sourceItem, u.removeSuffix(targetPath, std::string(1, platform::kPathSeparator)))) {
+            skipContent();  // the copy pass has brought its content up to date under the new name
+            return;
+        }
         const std::string relative = targetPath.substr(location.TARGET.size());
         const std::size_t slash = relative.rfind(platform::kPathSeparator);
         MirrorCandidate candidate;
@@ -202,8 +264,9 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
         candidate.Name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
         candidate.IsFolder = entry.IsFolder != 0;
         candidate.TargetPath = targetPath;
+        candidate.Bytes = entry.IsFolder ? 0 : entry.Size;
         candidates.push_back(std::move(candidate));
-        skipContent();  // removed with its folder
+        if (entry.IsFolder) deletedBelow = u.ensureTrailingSeparator(targetPath);  // removed with its folder
     };
     for (const FileFolder_t& entry : location.Entries) {
         if (StopBeforeNextEntry(run)) break;
@@ -212,7 +275,11 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
     return candidates;
 }
 
-void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates) {
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                            bool held) {
+    RunActions& actions = run.Actions ? *run.Actions : ActingActions();
+    // A held-back deletion never reaches a run's actions; a dry run still lists it.
+    if (held && actions.Changes()) return;
     // Deletions happen inside target folders reached without following links, never through a
     // path resolved again: a folder swapped for a link since the walk stops the deletion.
     TargetFolders targets(location.TARGET);
@@ -225,7 +292,8 @@ void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::
         if (targets.open(candidate.Folder, false) != platform::ChildFolder::Opened) continue;
         const std::string& name = candidate.Name;
         if (!candidate.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
-        if (versions) {
+        // A dry run records the deletion like any other; only a run keeps versions.
+        if (versions && actions.Changes()) {
             // What could not be kept as a version stays in the backup. A name of the temporary
             // form may be the backup of a source that has that form, so it is kept too.
             const std::string relative = candidate.Folder + name;
@@ -234,9 +302,14 @@ void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::
             ReportProgress(run);
             continue;
         }
-        const bool removed =
-            candidate.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
-        if (removed) AddLogEntry(run, "Delete:\t" + candidate.TargetPath, LOG_DELETED);
+        DeleteOrder order;
+        order.targetPath = candidate.TargetPath;
+        order.isFolder = candidate.IsFolder;
+        order.itemsInside = candidate.ItemsInside;
+        order.bytes = candidate.Bytes;
+        order.heldBack = held;
+        if (actions.Delete(run, order, targets.current(), name) && !held)
+            AddLogEntry(run, "Delete:\t" + candidate.TargetPath, LOG_DELETED);
         ReportProgress(run);
     }
 }

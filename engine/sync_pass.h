@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/mirror_guard.h"
+#include "engine/run_actions.h"
 
 #include "engine/run_types.h"
 #include "store/records.h"
@@ -23,6 +25,10 @@ struct MirrorCandidate {
     std::string Name;
     bool IsFolder = false;
     std::string TargetPath;
+    // What goes with a folder: the recorded items below it and the bytes of its files (of the
+    // file itself for a file).
+    std::uint64_t ItemsInside = 0;
+    std::uint64_t Bytes = 0;
 };
 
 // The first step of a mirror: which of the location's recorded target entries no source of the
@@ -30,7 +36,20 @@ struct MirrorCandidate {
 std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets);
 // The second step: deletes the candidates, each inside its target folder reached without
 // following a link; a temporary file another copy still holds is left alone.
-void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates);
+// The deletions go through the run's actions (a dry run lists them, held back or not).
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                            bool held = false);
+
+// A mirror that would delete more than half of a location's backed-up items, and at least
+// this many, deletes nothing unless the user allowed it for the run: an unmounted drive or an
+// emptied sub-mount looks exactly like a source whose files were all removed.
+inline constexpr std::uint64_t kMassDeletionMinimum = 50;
+// The warning that begins the held-back entry; the number of items follows it.
+inline constexpr const char* kMassDeletionEntry = "WARNING: The mirror would delete ";
+// Between the two steps: true, with the warning entry (status 1), when the candidates would
+// delete too much of the `backedUp` items the walk recorded in the location's target.
+bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,
+                      std::uint64_t backedUp);
 
 // The error entry for a target whose path holds a link of another user, followed by the link.
 inline constexpr const char* kForeignTargetLink =

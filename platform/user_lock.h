@@ -14,9 +14,13 @@ public:
     UserLock& operator=(const UserLock&) = delete;
 
     // Takes the lock without waiting. False when another process holds it or the lock file
-    // cannot be created; `busy` then tells which. The holder writes its process id and command
-    // line into the file, so a program that finds the lock taken can name who holds it.
-    bool tryAcquire(const std::string& lockFilePath, bool& busy);
+    // cannot be used; `busy` then tells which, and `problem` (when given) says why a file that
+    // is not busy could not be used. Only a regular file of this user's own is locked: a link
+    // planted at the path, a file of another owner or a special file is never opened as the
+    // lock, since nobody would then hold the one the other programs take. The holder writes its
+    // process id and command line into the file, so a program that finds the lock taken can
+    // name who holds it.
+    bool tryAcquire(const std::string& lockFilePath, bool& busy, std::string* problem = nullptr);
     void release();
     bool held() const { return fd_ >= 0; }
 

@@ -45,8 +45,25 @@ bool AdvanceNextRun(JOB_t& job, QSQL& store) {
             break;
         default: break;
     }
+    if (next == kUnschedulable) {
+        job.ScheduleProblem = "its next run after " + std::to_string(start) +
+                              " (TIME_SCHEDULED) cannot be computed: the schedule can use the years 1 to 9999 only";
+        return true;
+    }
     if (next != job.TIME_SCHEDULED_NEXT) return store.StoreNextRun(job, next);
     return true;
+}
+
+std::string ScheduleProblem(const JOB_t& job) {
+    if (job.DISABLED) return {};
+    const auto problem = [](const char* field, std::int64_t value) {
+        return std::string("its ") + field + " of " + std::to_string(value) +
+               " cannot be used: a schedule can use local times of the years 1 to 9999 only";
+    };
+    if (!TimeFunctions::Schedulable(job.TIME_SCHEDULED)) return problem("start time (TIME_SCHEDULED)", job.TIME_SCHEDULED);
+    if (!TimeFunctions::Schedulable(job.TIME_SCHEDULED_NEXT))
+        return problem("next run (TIME_SCHEDULED_NEXT)", job.TIME_SCHEDULED_NEXT);
+    return {};
 }
 
 }  // namespace scheduler

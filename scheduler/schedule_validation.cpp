@@ -62,6 +62,23 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
             const long long day = u.textToInt64(f.yearlyDay);
             if (!u.isNumber(f.yearlyDay) || day < 1 || day > 31)
                 return fail("Schedule", "Please enter a day at least 1 or at most 31.", "", "eb_Yearly_MonthDay");
+            if (!f.yearlyByDay || f.yearlyMonth < 0 || f.yearlyMonth > 11) break;
+            // A date no year has ("April 31") would quietly run on another day.
+            static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                                "July",    "August",   "September", "October", "November", "December"};
+            static const int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const int most = longest[f.yearlyMonth];
+            if (day > most)
+                return fail("Schedule",
+                            std::string(names[f.yearlyMonth]) + " has only " + std::to_string(most) +
+                                " days. Please enter a day at least 1 or at most " + std::to_string(most) + ".",
+                            "", "eb_Yearly_MonthDay");
+            if (f.yearlyMonth == 1 && day == 29 && RecurrenceBlockUsable(EncodeRecurrence(f, f.interval))) {
+                // Only leap years have it; the others run on the 28th.
+                ScheduleCheck check;
+                check.shortMonthWarning = true;
+                return check;
+            }
             break;
         }
         default: break;

@@ -20,6 +20,13 @@ std::int64_t wallClock(std::int64_t t) { return t + static_cast<std::int64_t>(lo
 
 }  // namespace
 
+bool TimeFunctions::Schedulable(std::int64_t t) {
+    if (t < kEarliestSchedulable || t > kLatestSchedulable) return false;
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm f{};
+    return ::localtime_r(&tt, &f) != nullptr;
+}
+
 TimeFunctions::Local TimeFunctions::LocalOf(std::int64_t t) {
     const std::tm f = localFields(t);
     return {f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_wday + 1};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <climits>
 
 namespace scheduler {
 
@@ -16,7 +17,9 @@ namespace scheduler {
 //
 // The rules trust their arguments: N and M at least 1, days 1 to 31, months 1 to 12,
 // occurrence 0 to 4, kind of day 0 to 9 and, for weekly rules, at least one day. Callers check
-// stored blocks with RecurrenceBlockUsable first.
+// stored blocks with RecurrenceBlockUsable first. Times are not trusted: a start or a now
+// outside the schedulable range (Schedulable), or an answer beyond it, gives kUnschedulable.
+// Every rule takes a small, fixed number of steps whatever the times are.
 class TimeFunctions {
 public:
     std::int64_t NextDaily(std::int64_t start, std::int64_t n, std::int64_t now = 0) const;
@@ -42,6 +45,9 @@ public:
     static std::int64_t LocalDayOf(std::int64_t t);
     // ComposeTime for a day number.
     static std::int64_t LocalMoment(std::int64_t dayNumber, int hour, int minute);
+    // True when t lies within the years the rules compute (kEarliestSchedulable to
+    // kLatestSchedulable) and the C library converts it to local time.
+    static bool Schedulable(std::int64_t t);
     // True when t's weekday is of the kind: 0 any, 1 Monday-Friday, 2 Saturday/Sunday,
     // 3..9 Sunday..Saturday.
     static bool IsKind(std::int64_t t, int kind);
@@ -50,5 +56,12 @@ public:
 inline constexpr std::int64_t kDay = 86400;
 inline constexpr std::int64_t kWeek = 604800;
 inline constexpr std::int64_t kHour = 3600;
+
+// The times a schedule may use: the years 1 to 9999, less two days at either end so that every
+// local date and time zone offset near them still converts.
+inline constexpr std::int64_t kEarliestSchedulable = -62135596800LL + 2 * kDay;  // 0001-01-03 UTC
+inline constexpr std::int64_t kLatestSchedulable = 253402300799LL - 2 * kDay;    // 9999-12-29 UTC
+// What a rule answers when the next run cannot be computed.
+inline constexpr std::int64_t kUnschedulable = INT64_MIN;
 
 }  // namespace scheduler

@@ -84,6 +84,7 @@ void TForm1::buildActions() {
     mm_DeleteJob = makeAction(this, "mm_DeleteJob", QStringLiteral("&Delete Job"), ui::kImageDelete);
     mm_RunNow = makeAction(this, "mm_RunNow", QStringLiteral("&Run Now"), ui::kImageRun);
     mm_StopJob = makeAction(this, "mm_StopJob", QStringLiteral("Sto&p Job"), ui::kImageStop);
+    mm_Preview = makeAction(this, "mm_Preview", QStringLiteral("Pre&view..."));
     mm_Exit = makeAction(this, "mm_Exit", QStringLiteral("E&xit"));
     mm_Toolbar = makeAction(this, "mm_Toolbar", QStringLiteral("&Toolbar"), ui::kImageCheck);
     mm_StatusBar = makeAction(this, "mm_StatusBar", QStringLiteral("Status &Bar"), ui::kImageCheck);
@@ -97,6 +98,7 @@ void TForm1::buildActions() {
 
     pop_RunNow = makeAction(this, "pop_RunNow", QStringLiteral("Run Now"), ui::kImageRun);
     pop_Stop = makeAction(this, "pop_Stop", QStringLiteral("Stop"), ui::kImageStop);
+    pop_Preview = makeAction(this, "pop_Preview", QStringLiteral("Preview..."));
     pop_Edit = makeAction(this, "pop_Edit", QStringLiteral("Edit"), ui::kImageEdit);
     pop_Delete = makeAction(this, "pop_Delete", QStringLiteral("Delete"), ui::kImageDelete);
     mm_Restore = makeAction(this, "mm_Restore", QStringLiteral("Re&store..."), ui::kImageViewLog);
@@ -120,6 +122,7 @@ void TForm1::buildActions() {
     for (QAction* a : {mm_DeleteJob, pop_Delete}) connect(a, &QAction::triggered, this, &TForm1::b_DeleteJobClick);
     for (QAction* a : {mm_RunNow, pop_RunNow}) connect(a, &QAction::triggered, this, &TForm1::b_RunJobClick);
     for (QAction* a : {mm_StopJob, pop_Stop}) connect(a, &QAction::triggered, this, &TForm1::b_StopJobClick);
+    for (QAction* a : {mm_Preview, pop_Preview}) connect(a, &QAction::triggered, this, &TForm1::b_PreviewClick);
     connect(mm_Exit, &QAction::triggered, this, &TForm1::exitProgram);
     connect(mm_Toolbar, &QAction::triggered, this, &TForm1::mm_ToolbarClick);
     connect(mm_StatusBar, &QAction::triggered, this, &TForm1::mm_StatusBarClick);
@@ -140,6 +143,7 @@ void TForm1::buildMenus() {
     file->addSeparator();
     file->addAction(mm_RunNow);
     file->addAction(mm_StopJob);
+    file->addAction(mm_Preview);
     file->addSeparator();
     file->addAction(mm_Restore);
     file->addSeparator();
@@ -163,6 +167,7 @@ void TForm1::buildMenus() {
     pum_Jobs->setObjectName(QStringLiteral("pum_Jobs"));
     pum_Jobs->addAction(pop_RunNow);
     pum_Jobs->addAction(pop_Stop);
+    pum_Jobs->addAction(pop_Preview);
     pum_Jobs->addSeparator();
     pum_Jobs->addAction(pop_Edit);
     pum_Jobs->addAction(pop_Delete);

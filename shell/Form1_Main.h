@@ -81,6 +81,8 @@ public:
     void b_DeleteJobClick();
     void b_RunJobClick();
     void b_StopJobClick();
+    // A preview of the selected job: what a run would copy and delete, not modal.
+    void b_PreviewClick();
     void b_ViewLogClick();
     void b_RestoreClick();
     void b_DeleteLogsClick();
@@ -121,6 +123,8 @@ private:
     void tellLogViewers();
     void openAboutBox();
     void openRestoreWindow(std::int64_t jobAid);
+    // The preview window of the job, not modal, a child of this window.
+    void openPreview(std::int64_t aid);
 
     void buildActions();
     void buildMenus();
@@ -178,6 +182,7 @@ private:
     QAction* mm_RunNow = nullptr;
     QAction* mm_StopJob = nullptr;
     QAction* mm_Restore = nullptr;
+    QAction* mm_Preview = nullptr;
     QAction* mm_Exit = nullptr;
     QAction* mm_Toolbar = nullptr;
     QAction* mm_StatusBar = nullptr;
@@ -186,6 +191,7 @@ private:
     QAction* mm_About = nullptr;
     QAction* pop_RunNow = nullptr;
     QAction* pop_Stop = nullptr;
+    QAction* pop_Preview = nullptr;
     QAction* pop_Edit = nullptr;
     QAction* pop_Delete = nullptr;
     QAction* pop_Restore = nullptr;

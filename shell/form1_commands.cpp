@@ -128,12 +128,37 @@ void TForm1::b_RunJobClick() {
         JOB_t* job = shell::findJobByAid(model_, aid);
         if (!job) continue;
         if (model_.GetJobState(job) == IDLE) {
-            model_.RequestRunNow(*job);
+            // The job's last run held back a mass deletion: only the user's word lets it through,
+            // with what would go one click away.
+            const std::uint64_t held = model_.HeldBackDeletions(aid);
+            bool allow = false;
+            if (held != 0) {
+                const std::unique_ptr<JOB_t> copy = model_.JobCopy(aid);
+                const QString name = copy ? QString::fromStdString(copy->NAME) : QString();
+                const auto answer = ui::showMessage(
+                    this, ui::MessageKind::Warning,
+                    QStringLiteral("Delete %1 backed-up items?\n\nThe last run of \"%2\" held these deletions back: "
+                                   "its mirror would delete more than half of a backup, and a drive that is not "
+                                   "mounted looks just like this. Preview shows what would go.")
+                        .arg(held)
+                        .arg(name),
+                    QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, QStringLiteral("Strandkeep"),
+                    {{QMessageBox::Yes, QStringLiteral("Delete")}, {QMessageBox::Open, QStringLiteral("Preview")}});
+                if (answer == QMessageBox::Open) openPreview(aid);
+                if (answer != QMessageBox::Yes) continue;
+                allow = true;
+            }
+            model_.RequestRunNowOf(aid, allow);
         } else if (keys.size() == 1) {
             ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Job must be in an IDLE state."));
             notifier_->post(engine::NOTIFY_JOB_STATE);
         }
     }
+}
+
+void TForm1::b_PreviewClick() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    if (keys.size() == 1) openPreview(keys.front());
 }
 
 void TForm1::b_StopJobClick() {
@@ -184,7 +209,7 @@ void TForm1::b_RestoreClick() {
 void TForm1::MenuItemsEnable() {
     const int selected = selectedJobCount();
     for (QAction* a : {pop_RunNow, pop_Stop, mm_EditJob, mm_RunNow, mm_StopJob, mm_DeleteJob}) a->setEnabled(selected >= 1);
-    for (QAction* a : {pop_Edit, pop_Delete, pop_Restore, mm_Restore}) a->setEnabled(selected == 1);
+    for (QAction* a : {pop_Edit, pop_Delete, pop_Restore, mm_Restore, pop_Preview, mm_Preview}) a->setEnabled(selected == 1);
 }
 
 void TForm1::MenuItemsLogsEnable() {

@@ -9,6 +9,7 @@
 
 #include "shell/Form1_Main.h"
 #include "shell/termination_signals.h"
+#include "store/private_data.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/single_instance.h"
@@ -30,6 +31,17 @@ int runStrandkeep(const QStringList& arguments) {
     // window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the lock file or the catalogue is opened: a data folder others could fill is
+    // never used.
+    if (const std::string problem = store::preparePrivateDataFolder(); !problem.empty()) {
+        ui::showMessage(nullptr, ui::MessageKind::Error,
+                        QStringLiteral("Strandkeep cannot use its data folder:\n\n%1.\n\n"
+                                       "Strandkeep keeps its catalogue and run logs only in a folder of your own that no "
+                                       "other user can write to. Correct the folder's owner or mode, or set "
+                                       "XDG_DATA_HOME to another folder, then start Strandkeep again.")
+                            .arg(QString::fromUtf8(problem.c_str()).replace(0, 1, QChar::fromLatin1(problem[0]).toUpper())));
+        return 1;
+    }
     ui::SingleInstance instance;
     switch (instance.checkSingleInstance()) {
         case ui::SingleInstance::Result::First:
@@ -38,6 +50,7 @@ int runStrandkeep(const QStringList& arguments) {
             return 0;
         case ui::SingleInstance::Result::HeldByCommandLine:
         case ui::SingleInstance::Result::OtherNotAnswering:
+        case ui::SingleInstance::Result::LockUnusable:
             ui::showMessage(nullptr, ui::MessageKind::Error, instance.refusalMessage());
             return 1;
     }

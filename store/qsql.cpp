@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "store/catalogue_path.h"
+#include "store/private_data.h"
 #include "store/sqlite_columns.h"
 
 namespace {
@@ -67,6 +69,9 @@ bool QSQL::OpenCatalogueAt(const std::string& path, JobList& list) {
     Close();
     list.clear();
     Utility.createFolderPath(DatabasePath, true);
+    // Created private before SQLite opens it: SQLite gives its journal the catalogue's mode,
+    // and a new file would otherwise be readable by everyone under the usual umask.
+    platform::writeWholeFile(DatabasePath, std::string(), true, store::kPrivateFileMode);
     LastResult = sqlite3_open_v2(DatabasePath.c_str(), &Connection,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (LastResult != SQLITE_OK) {

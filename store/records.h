@@ -104,9 +104,16 @@ struct JOB_t {
     std::string StatusText;
     std::int32_t RunNowRequested = 0;
     bool Overdue = false;
+    // Why the schedule cannot be computed (a stored time outside the years a schedule can use);
+    // empty when it can. Such a job runs only when asked to; never stored.
+    std::string ScheduleProblem;
+    bool ScheduleProblemReported = false;
     bool DISABLED = false;
     std::unique_ptr<LOG_t> CurrentLog;
     bool BeforeScriptFailed = false;
+    // The queued run-now request may delete more than the mass-deletion guard allows; never
+    // stored, and dropped by any start that is not that request.
+    bool AllowDeletionsOnce = false;
     // A one-time job's scheduled run: the job is disabled once the run is logged, so a run
     // that never got that far (killed, power cut) leaves it due.
     bool DisableAfterRun = false;

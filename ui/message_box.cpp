@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 namespace ui {
@@ -38,13 +39,16 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 }  // namespace
 
 QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const QString& text,
-                                        QMessageBox::StandardButtons buttons, const QString& title) {
+                                        QMessageBox::StandardButtons buttons, const QString& title,
+                                        const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts) {
     SeamState& state = seam();
     QMessageBox::StandardButton answer;
     if (state.answering) {
         answer = state.answers.isEmpty() ? cautiousAnswer(buttons) : state.answers.takeFirst();
     } else {
         QMessageBox box(iconOf(kind), title, text, buttons, parent);
+        for (const auto& [button, caption] : buttonTexts)
+            if (QAbstractButton* shown = box.button(button)) shown->setText(caption);
         // The cautious button is the default, so a stray Enter never deletes anything.
         box.setDefaultButton(cautiousAnswer(buttons));
         const int pressed = box.exec();

@@ -23,9 +23,11 @@ struct ShownMessage {
 // Shows a modal standard message box and returns the button the user pressed (the escape
 // button when the box was closed otherwise). Every message box of the windows goes through
 // here, so a test can answer it in advance (MessageBoxSeam).
+// buttonTexts gives some of the buttons a caption of their own ("Preview" for Open).
 QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        const QString& title = QStringLiteral("Strandkeep"));
+                                        const QString& title = QStringLiteral("Strandkeep"),
+                                        const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts = {});
 
 // The test seam of showMessage. While answering is on, no box is ever shown: each call takes
 // the next queued answer, or, when none is queued, the box's cautious answer (No, else Cancel,

@@ -1,9 +1,42 @@
 #include "ui/settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/file_system.h"
+#include "store/private_data.h"
+
 namespace ui {
 
+namespace {
+
+// The user's settings say which folders are backed up and where: the file is the owner's
+// alone. A looser one is tightened when it is opened; a new one is made private just before Qt
+// first writes it (Qt keeps an existing file's mode when it writes it again).
+void makePrivate(const QString& fileName, bool create) {
+    if (fileName.isEmpty()) return;
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    if (create && !QFileInfo::exists(fileName)) {
+        const QString folder = QFileInfo(fileName).absolutePath();
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(QFileInfo(folder).absolutePath());
+            platform::makeFolder(QFile::encodeName(folder).toStdString(), store::kPrivateFolderMode);
+        }
+        platform::writeWholeFile(path, std::string(), true, store::kPrivateFileMode);
+    }
+    store::tightenPrivateFile(path);
+}
+
+}  // namespace
+
 Settings::Settings(const QString& organisation, const QString& application, QSettings::Scope scope)
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, scope, organisation, application)) {}
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, scope, organisation, application)) {
+    if (scope == QSettings::UserScope) {
+        private_ = true;
+        makePrivate(settings_->fileName(), false);
+    }
+}
 
 Settings::Settings(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
 
@@ -59,6 +92,7 @@ bool Settings::endBatch() {
 
 bool Settings::flush() {
     if (batchDepth_ > 0) return true;
+    if (private_) makePrivate(settings_->fileName(), true);
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }

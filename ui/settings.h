@@ -51,6 +51,7 @@ private:
 
     std::unique_ptr<QSettings> settings_;
     int batchDepth_ = 0;
+    bool private_ = false;  // the user's own file: kept readable by its owner only
 };
 
 }  // namespace ui

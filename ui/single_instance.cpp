@@ -71,17 +71,19 @@ SingleInstance::~SingleInstance() {
 SingleInstance::Result SingleInstance::checkSingleInstance(int answerTimeoutMs) {
     lockPath_ = catalogueLockPath();
     bool busy = false;
-    if (!lockPath_.isEmpty()) {
-        utility::sharedUtility().createFolderPath(store::strandkeepDataFolder(), false);
-        if (lock_.tryAcquire(QFile::encodeName(lockPath_).toStdString(), busy)) {
-            listen();
-            return result_ = Result::First;
-        }
+    if (lockPath_.isEmpty()) {
+        lockProblem_ = QStringLiteral("no home folder is known: set HOME or XDG_DATA_HOME");
+        return result_ = Result::LockUnusable;
     }
-    if (!busy) {
-        // Nobody can hold a lock file that cannot be created: run as the first copy.
+    utility::sharedUtility().createFolderPath(store::strandkeepDataFolder(), false);
+    std::string problem;
+    if (lock_.tryAcquire(QFile::encodeName(lockPath_).toStdString(), busy, &problem)) {
         listen();
         return result_ = Result::First;
+    }
+    if (!busy) {
+        lockProblem_ = QString::fromUtf8(problem.c_str());
+        return result_ = Result::LockUnusable;
     }
     // The holder writes its name just after taking the lock; give it a moment.
     QDeadlineTimer named(500);
@@ -100,6 +102,12 @@ QString SingleInstance::refusalMessage() const {
                                                 : QString::fromUtf8(holder_.command.c_str());
     const QString process = holder_.pid > 0 ? QStringLiteral(" (process %1)").arg(holder_.pid) : QString();
     const QString stop = holder_.pid > 0 ? QStringLiteral("kill %1").arg(holder_.pid) : QStringLiteral("ending it");
+    if (result_ == Result::LockUnusable)
+        return QStringLiteral(
+                   "Strandkeep cannot use its lock file:\n%1\n\n%2.\n\n"
+                   "Without it Strandkeep cannot make sure that it runs only once, and two copies would run every "
+                   "job twice. Remove the file or correct it, then start Strandkeep again.")
+            .arg(lockPath_, lockProblem_.isEmpty() ? QStringLiteral("Unknown reason") : lockProblem_.left(1).toUpper() + lockProblem_.mid(1));
     if (result_ == Result::HeldByCommandLine)
         return QStringLiteral(
                    "The Strandkeep catalogue is in use by \"%1\"%2.\n\n"
@@ -118,10 +126,17 @@ bool SingleInstance::listening() const { return server_ && server_->isListening(
 void SingleInstance::listen() {
     const QString path = instanceSocketPath();
     if (path.isEmpty()) return;
+    // We hold the lock, so a socket (or a stray file) of ours left there belongs to a copy that
+    // has ended and is removed. Anything else at that path (another user's socket, a link, a
+    // folder) is left alone, and this copy then does without its socket.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0) {
+        if (!(S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode)) || info.st_uid != ::getuid()) return;
+        QLocalServer::removeServer(path);
+    }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left there belongs to a copy that has ended.
-    QLocalServer::removeServer(path);
     if (!server_->listen(path)) return;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::serveOne);
 }

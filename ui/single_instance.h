@@ -32,19 +32,22 @@ public:
         OtherShown,         // another copy of the windows showed its window; exit with 0
         HeldByCommandLine,  // strandkeep-cli holds the catalogue; tell the user and exit
         OtherNotAnswering,  // another program holds the lock but does not answer; tell and exit
+        LockUnusable,       // the lock file cannot be opened or is not the user's own; tell and exit
     };
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock, or finds who holds it and acts as above. A lock file that cannot be
-    // created at all lets this copy run as the first (nothing else can hold it either).
+    // had ends the start: running without it could put a second scheduler on the catalogue.
     Result checkSingleInstance(int answerTimeoutMs = 2000);
 
-    // The user's message for HeldByCommandLine and OtherNotAnswering, naming the holder.
+    // The user's message for HeldByCommandLine, OtherNotAnswering (naming the holder) and
+    // LockUnusable (naming the file and what is wrong with it).
     QString refusalMessage() const;
     const platform::LockHolder& holder() const { return holder_; }
-    // Whether the local socket is listening (false when its folder could not be had).
+    // Whether the local socket is listening (false when its folder could not be had, or
+    // something that is not this user's socket stands at its path: that is never removed).
     bool listening() const;
 
 signals:
@@ -58,6 +61,7 @@ private:
     platform::UserLock lock_;
     platform::LockHolder holder_;
     QString lockPath_;
+    QString lockProblem_;
     QLocalServer* server_ = nullptr;
     Result result_ = Result::First;
 };

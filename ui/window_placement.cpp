@@ -62,11 +62,19 @@ QRect nearestWorkArea(const QRect& rect, const QList<QRect>& workAreas) {
 }
 
 QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse) {
-    int left = stored.Left, top = stored.Top, width = stored.Width, height = stored.Height;
-    const QRect area = nearestWorkArea(QRect(left, top, width, height), workAreas);
+    // Stored values come from a settings file anyone could have edited: every sum below is made
+    // in 64 bits, and a size without area falls back to the default, so the window always
+    // opens where it can be seen and reached.
+    long long left = stored.Left, top = stored.Top;
+    long long width = stored.Width > 0 ? stored.Width : 610, height = stored.Height > 0 ? stored.Height : 550;
+    const auto toInt = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); };
+    // The probe is only used to pick a screen: clamped, so QRect's own right and bottom edges
+    // cannot overflow.
+    const QRect probe(toInt(left), toInt(top), toInt(std::min(width, 1LL << 24)), toInt(std::min(height, 1LL << 24)));
+    const QRect area = nearestWorkArea(probe, workAreas);
     // Edges as the window system counts them: right and bottom lie just outside.
-    const int areaLeft = area.x(), areaTop = area.y();
-    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    const long long areaLeft = area.x(), areaTop = area.y();
+    const long long areaRight = areaLeft + area.width(), areaBottom = areaTop + area.height();
     const bool first = left == 0 && top == 0;
     if (firstUse) *firstUse = first;
     if (first) {
@@ -85,7 +93,7 @@ QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas,
     if (left < areaLeft) left = areaLeft;
     if (top + height > areaBottom) top = areaBottom - height;
     if (top < areaTop) top = areaTop;
-    return QRect(left, top, width, height);
+    return QRect(toInt(left), toInt(top), toInt(std::min(width, 1LL << 24)), toInt(std::min(height, 1LL << 24)));
 }
 
 StoredPlacement readPlacement(const Settings& settings, const QString& name) {

@@ -84,9 +84,9 @@ std::string QUTILITY::fileExtension(const std::string& name) const {
     return name.substr(dot);
 }
 
-bool QUTILITY::writeTextFile(const std::string& path, const std::string& data) const {
+bool QUTILITY::writeTextFile(const std::string& path, const std::string& data, unsigned mode) const {
     createFolderPath(path, true);
-    return platform::writeWholeFile(path, data);
+    return platform::writeWholeFile(path, data, false, mode);
 }
 
 }  // namespace utility

@@ -45,7 +45,8 @@ public:
     // ".ext" from the last dot; empty for names shorter than 3 characters or without a dot.
     std::string fileExtension(const std::string& name) const;
     // Creates the file's folder, then creates or truncates the file and writes the data.
-    bool writeTextFile(const std::string& path, const std::string& data) const;
+    // A new file gets the mode less the umask; an existing one keeps its own.
+    bool writeTextFile(const std::string& path, const std::string& data, unsigned mode = 0666) const;
 
     // --- scripts --------------------------------------------------------------------------
     // Starts the script file as a program in its own folder and judges it: false when the file

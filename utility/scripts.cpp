@@ -1,6 +1,7 @@
 #include "platform/path_separator.h"
 #include "platform/process.h"
 #include "utility/qutility.h"
+#include "utility/script_start.h"
 
 namespace utility {
 
@@ -10,7 +11,16 @@ bool QUTILITY::runScript(const std::string& path, int waitSeconds, bool showWind
 
 QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int waitSeconds, bool /*showWindow*/,
                                                  const std::function<bool()>& stopWaiting) const {
-    if (!pathExists(path)) return ScriptOutcome::Failed;
+    std::shared_ptr<platform::RunningProgram> stillRunning;
+    return runScriptKeeping(*this, path, waitSeconds, stopWaiting, stillRunning);
+}
+
+QUTILITY::ScriptOutcome runScriptKeeping(const QUTILITY& util, const std::string& path, int waitSeconds,
+                                         const std::function<bool()>& stopWaiting,
+                                         std::shared_ptr<platform::RunningProgram>& stillRunning) {
+    using ScriptOutcome = QUTILITY::ScriptOutcome;
+    // Started from its own folder: only a full path names the file that was meant.
+    if (path.empty() || path.front() != platform::kPathSeparator || !util.pathExists(path)) return ScriptOutcome::Failed;
     const std::size_t last = path.rfind(platform::kPathSeparator);
     const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
     const long long waitMs = waitSeconds > 0 ? static_cast<long long>(waitSeconds) * 1000 : 0;
@@ -18,6 +28,7 @@ QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int wa
     // A file that exists but cannot be started (no execute right, not a program) is a
     // failure, whether or not it was to be waited for.
     if (!outcome.started) return ScriptOutcome::Failed;
+    stillRunning = outcome.stillRunning;
     if (outcome.cutShort) return outcome.killed ? ScriptOutcome::CutShortKilled : ScriptOutcome::CutShort;
     if (waitSeconds > 0 && !(outcome.finished && outcome.exitCode == 0)) return ScriptOutcome::Failed;
     return ScriptOutcome::Succeeded;

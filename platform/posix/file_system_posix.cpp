@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ bool statusOf(const std::string& path, FileStatus& out, bool followLinks) {
     return posix::statusAt(AT_FDCWD, path.c_str(), followLinks, out);
 }
 
-bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool makeFolder(const std::string& path, unsigned mode) { return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0; }
 
 bool removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
@@ -109,22 +110,66 @@ bool writeAllAndClose(int fd, const std::string& data) {
 
 }  // namespace
 
-bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive) {
+bool writeWholeFile(const std::string& path, const std::string& data, bool exclusive, unsigned mode) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
     if (fd < 0) return false;
     return writeAllAndClose(fd, data);
 }
 
-NewFileResult writeNewFile(const std::string& path, const std::string& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+NewFileResult writeNewFile(const std::string& path, const std::string& data, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
     if (fd < 0) return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
     if (writeAllAndClose(fd, data)) return NewFileResult::Written;
     ::unlink(path.c_str());  // ours: created above with O_EXCL
     return NewFileResult::Failed;
 }
 
+bool copyFileContents(const std::string& from, const std::string& to, unsigned mode) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
 bool readWholeFile(const std::string& path, std::string& out) {
+    bool more = false;
+    return readFileStart(path, out, UINT64_MAX, more);
+}
+
+bool readFileStart(const std::string& path, std::string& out, std::uint64_t limit, bool& more) {
+    more = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
@@ -136,13 +181,21 @@ bool readWholeFile(const std::string& path, std::string& out) {
     char buffer[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const std::uint64_t room = limit - data.size();
+        // One byte past the limit tells whether there is more.
+        const std::size_t want = room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ok = false;
             break;
         }
         if (n == 0) break;
+        if (static_cast<std::uint64_t>(n) > room) {
+            data.append(buffer, static_cast<std::size_t>(room));
+            more = true;
+            break;
+        }
         data.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/process.h"
@@ -20,20 +21,6 @@ int exitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
-}
-
-// A program we no longer wait for is still our child; a detached thread collects its exit
-// status so it never lingers as a zombie.
-void reapInBackground(pid_t pid) {
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (...) {
-        // No thread to spare: the process is reaped when this program ends.
-    }
 }
 
 // Asks the program's group to end, kills what is left of it once the program has ended or the
@@ -66,6 +53,108 @@ void endGroup(pid_t pid, ProgramOutcome& outcome) {
 }
 
 }  // namespace
+
+struct RunningProgram::State {
+    std::mutex mutex;
+    pid_t pid = -1;
+    bool reaped = false;
+    bool ending = false;  // told to end: what is left of its group is killed before it is reaped
+
+    // Reaps the program once it has ended; the caller holds the mutex. Signals to the group
+    // are sent only under the mutex and only while the program is unreaped.
+    void collect() {
+        if (reaped) return;
+        siginfo_t info{};
+        const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc < 0 && errno == ECHILD) {
+            reaped = true;  // no longer ours to signal
+            return;
+        }
+        if (rc != 0 || info.si_pid != pid) return;
+        if (ending) ::kill(-pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped = true;
+    }
+};
+
+namespace {
+
+std::shared_ptr<RunningProgram> leaveRunning(pid_t pid) {
+    auto state = std::make_shared<RunningProgram::State>();
+    state->pid = pid;
+    try {
+        // Collects the program as soon as it ends, so it never lingers as a zombie; it only
+        // looks (WNOWAIT) and leaves the reaping to collect(), under the mutex.
+        std::thread([state] {
+            siginfo_t info{};
+            while (::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            std::lock_guard<std::mutex> g(state->mutex);
+            state->collect();
+        }).detach();
+    } catch (...) {
+        // No thread to spare: the program is collected whenever it is asked about.
+    }
+    return std::make_shared<RunningProgram>(std::move(state));
+}
+
+}  // namespace
+
+bool RunningProgram::running() const {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    state_->collect();
+    return !state_->reaped;
+}
+
+bool RunningProgram::askToEnd() {
+    std::lock_guard<std::mutex> g(state_->mutex);
+    state_->collect();
+    if (state_->reaped) return false;
+    state_->ending = true;
+    ::kill(-state_->pid, SIGTERM);
+    return true;
+}
+
+RunningProgram::Ending RunningProgram::finishEnding(std::chrono::steady_clock::time_point deadline) {
+    Ending ending;
+    {
+        std::lock_guard<std::mutex> g(state_->mutex);
+        ending.wasRunning = state_->ending;
+        if (!state_->ending) return ending;
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(state_->mutex);
+            state_->collect();
+            if (state_->reaped) return ending;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-state_->pid, SIGKILL);
+                ending.killed = true;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Killed: it ends at once unless the kernel holds it; a program stuck there is still
+    // collected later, by the background reaper.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMilliseconds);
+    while (std::chrono::steady_clock::now() < bound) {
+        {
+            std::lock_guard<std::mutex> g(state_->mutex);
+            state_->collect();
+            if (state_->reaped) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ending;
+}
+
+RunningProgram::Ending RunningProgram::end() {
+    if (!askToEnd()) return Ending{};
+    return finishEnding(std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMilliseconds));
+}
 
 ProgramOutcome runProgram(const std::string& path, const std::string& workingFolder,
                           long long waitMilliseconds, const std::function<bool()>& stopWaiting) {
@@ -116,7 +205,7 @@ ProgramOutcome runProgram(const std::string& path, const std::string& workingFol
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    reapInBackground(pid);
+    outcome.stillRunning = leaveRunning(pid);
     return outcome;
 }
 

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,16 +47,40 @@ std::string ownCommandLine() {
 
 UserLock::~UserLock() { release(); }
 
-bool UserLock::tryAcquire(const std::string& lockFilePath, bool& busy) {
+bool UserLock::tryAcquire(const std::string& lockFilePath, bool& busy, std::string* problem) {
     busy = false;
     release();
-    // O_CLOEXEC: a script started by a run must not inherit, and so keep, the lock.
-    int fd = ::open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        busy = errno == EWOULDBLOCK;
-        ::close(fd);
+    const auto refuse = [&](const std::string& why) {
+        if (problem) *problem = why;
         return false;
+    };
+    // O_CLOEXEC: a script started by a run must not inherit, and so keep, the lock.
+    // O_NONBLOCK: a FIFO planted at the path never holds the start up.
+    int fd = ::open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ELOOP || (::lstat(lockFilePath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
+            return refuse("it is a symbolic link");
+        return refuse(std::strerror(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(std::strerror(error));
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return refuse(!S_ISREG(info.st_mode) ? "it is not a regular file"
+                                             : "it belongs to another user (uid " +
+                                                   std::to_string(static_cast<long>(info.st_uid)) + ")");
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        busy = error == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? false : refuse(std::strerror(error));
     }
     fd_ = fd;
     // Best effort: the lock itself is what counts; a holder that cannot be written is unnamed.

@@ -20,7 +20,18 @@ private slots:
     void aNewJobIsStoredAndReleasedOnlyAfterTheWindowStoredIt() {
         auto form = shell_testing::openWindow(shell_testing::fastOptions());
         QVERIFY(form);
-        editor_testing::onNextModal<TForm_AddEditJobs>([](TForm_AddEditJobs& editor) {
+        engine::Model* shown = &form->model();
+        editor_testing::onNextModal<TForm_AddEditJobs>([shown](TForm_AddEditJobs& editor) {
+            {
+                // A job is saved only with a location, as the location editor would add it.
+                std::lock_guard<std::recursive_mutex> g(shown->Lock());
+                JOB_t* job = shown->JobAt(0);
+                auto location = std::make_unique<LOCATION_t>();
+                location->Job = job;
+                location->SOURCE = "/data/";
+                location->TARGET = "/backup/";
+                job->Locations.push_back(std::move(location));
+            }
             editor.eb_JOBName->setText("from the window");
             editor.b_Ok->click();
         });

@@ -26,7 +26,20 @@
 using editor_testing::freshModel;
 using editor_testing::storedJob;
 
+// A job is saved only with a location.
+#define kOneLocation {{"/data/", "/backup/"}}
+
 namespace {
+
+// A location added to a new job in the editor, as the location editor would.
+void giveLocation(engine::Model& model, JOB_t* job) {
+    std::lock_guard<std::recursive_mutex> g(model.Lock());
+    auto location = std::make_unique<LOCATION_t>();
+    location->Job = job;
+    location->SOURCE = "/data/";
+    location->TARGET = "/backup/";
+    job->Locations.push_back(std::move(location));
+}
 
 // The job as the catalogue holds it, read by a second model.
 std::unique_ptr<engine::Model> reread() {
@@ -115,7 +128,7 @@ private slots:
     }
 
     void theFirstKeystrokeSaysSaveAndMakesTheJobEditing() {
-        JOB_t* job = storedJob(*model, "nightly");
+        JOB_t* job = storedJob(*model, "nightly", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
         QCOMPARE(editor.eb_JOBName->text(), QString("nightly"));
@@ -133,6 +146,7 @@ private slots:
         JOB_t* job = nullptr;
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
+        giveLocation(*model, job);
         QTest::keyClicks(editor.eb_JOBName, "  Photos  ");
         editor.eb_Description->setText("every week");
         editor.cb_Scripting->setChecked(true);
@@ -176,7 +190,7 @@ private slots:
         QFETCH(int, hourIndex);
         QFETCH(int, ampm);
         QFETCH(int, hour24);
-        JOB_t* job = storedJob(*model, "clock");
+        JOB_t* job = storedJob(*model, "clock", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
         const QDate day = QDate::currentDate().addDays(2);
@@ -197,7 +211,7 @@ private slots:
     }
 
     void aRunningJobCannotBeSavedAndTheEditorStays() {
-        JOB_t* job = storedJob(*model, "busy");
+        JOB_t* job = storedJob(*model, "busy", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
         editor_testing::setState(*model, *job, RUNNING);
@@ -275,7 +289,7 @@ private slots:
     void everyPatternRoundTripsThroughTheEditor() {
         QFETCH(int, pattern);
         QFETCH(QString, block);
-        JOB_t* job = storedJob(*model, "round trip");
+        JOB_t* job = storedJob(*model, "round trip", kOneLocation);
         job->RECURRENCE_PATTERN = pattern;
         job->RECURRENCE_BLOCK = block.toStdString();
         job->DISABLED = false;
@@ -350,6 +364,7 @@ private slots:
         JOB_t* job = nullptr;
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
+        giveLocation(*model, job);
         editor.eb_JOBName->setText("month end");
         editor.cob_Time_Interval->setCurrentIndex(3);
         editor.eb_Monthly_MonthDay->setText(" 31 ");
@@ -363,7 +378,7 @@ private slots:
     }
 
     void aPastStartOfARecurringJobRunsNextAfterNow() {
-        JOB_t* job = storedJob(*model, "daily");
+        JOB_t* job = storedJob(*model, "daily", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
         editor.cb_Disabled->setChecked(false);
@@ -378,12 +393,13 @@ private slots:
         TForm_AddEditJobs once(nullptr, *model, job);
         once.show();
         once.cob_Time_Interval->setCurrentIndex(0);
+        ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);  // asked whether to run it at once
         once.b_Ok->click();
         QCOMPARE(job->TIME_SCHEDULED_NEXT, job->TIME_SCHEDULED);
     }
 
     void anUntouchedNameKeepsItsStoredBytes() {
-        JOB_t* job = storedJob(*model, std::string("caf\xe9"));
+        JOB_t* job = storedJob(*model, std::string("caf\xe9"), kOneLocation);
         job->SCRIPT_BEFORE = std::string("/opt/\xff.sh");
         QVERIFY(model->SaveJob(*job));
         TForm_AddEditJobs editor(nullptr, *model, job);
@@ -401,6 +417,7 @@ private slots:
         JOB_t* job = nullptr;
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
+        giveLocation(*model, job);
         editor.eb_JOBName->setText("scripted");
         editor.cb_Scripting->setChecked(true);
         editor.eb_BatchBEFORE->setText(QString::fromStdString(folder + "/not-executable.sh"));
@@ -415,8 +432,39 @@ private slots:
         QCOMPARE(job->SCRIPT_AFTER, folder + "/missing.sh");
     }
 
+    // A script starts in its own folder: a relative path is refused on every Save, never
+    // stored, as a location that is not a full path is.
+    void aRelativeScriptPathIsRefusedOnEverySave_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("before") << "eb_BatchBEFORE" << "Before script must be a full path.";
+        QTest::newRow("after") << "eb_BatchAFTER" << "After script must be a full path.";
+    }
+    void aRelativeScriptPathIsRefusedOnEverySave() {
+        QFETCH(QString, edit);
+        QFETCH(QString, message);
+        JOB_t* job = nullptr;
+        TForm_AddEditJobs editor(nullptr, *model, job);
+        editor.show();
+        editor.activateWindow();
+        editor.eb_JOBName->setText("scripted");
+        editor.cb_Scripting->setChecked(true);
+        editor.findChild<QLineEdit*>(edit)->setText("sub/x.sh");
+        editor.PageControl1->setCurrentIndex(0);
+        for (int save = 0; save < 2; ++save) {
+            editor.b_Ok->click();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.lb_Messages->text(), message);
+            QCOMPARE(editor.PageControl1->currentIndex(), 1);
+            QCOMPARE(QApplication::focusWidget()->objectName(), edit);
+            QVERIFY(job->AID == 0);
+        }
+        QVERIFY(job->SCRIPT_BEFORE.empty() && job->SCRIPT_AFTER.empty());
+        editor.reject();
+    }
+
     void aPickedScriptFillsTheEditAndMarksTheChange() {
-        JOB_t* job = storedJob(*model, "picker");
+        JOB_t* job = storedJob(*model, "picker", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.show();
         editor.cb_Scripting->setChecked(true);
@@ -496,7 +544,7 @@ private slots:
     }
 
     void keepingTheJobEditingUntilTheCallerReleasesIt() {
-        JOB_t* job = storedJob(*model, "held");
+        JOB_t* job = storedJob(*model, "held", kOneLocation);
         TForm_AddEditJobs editor(nullptr, *model, job);
         editor.setKeepEditingAfterSave(true);
         editor.show();
@@ -507,6 +555,95 @@ private slots:
         QCOMPARE(reread()->JobAt(0)->DESCRIPTION, std::string("x"));
         TForm_AddEditJobs::releaseAfterSave(*model, job->AID);
         QCOMPARE(job->State, int(IDLE));
+    }
+
+    // Saving is refused, in the message label, for a job without locations and for a name
+    // another job has (compared as stored: trimmed).
+    void aJobNeedsALocationAndANameOfItsOwn() {
+        storedJob(*model, "Photos", kOneLocation);
+        JOB_t* job = nullptr;
+        TForm_AddEditJobs editor(nullptr, *model, job);
+        editor.show();
+        editor.eb_JOBName->setText(" Photos ");
+        editor.PageControl1->setCurrentIndex(2);
+        editor.b_Ok->click();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.lb_Messages->text(), QString("A job needs at least one location."));
+        QCOMPARE(editor.PageControl1->currentIndex(), 0);
+        giveLocation(*model, job);
+        editor.b_Ok->click();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.lb_Messages->text(), QString("A job named \"Photos\" exists already. Please choose another name."));
+        QVERIFY(job->AID == 0);
+        editor.eb_JOBName->setText("Photos 2");
+        editor.b_Ok->click();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        // Its own name is no clash when it is saved again.
+        TForm_AddEditJobs again(nullptr, *model, job);
+        again.show();
+        again.eb_Description->setText("again");
+        again.b_Ok->click();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+    }
+
+    // A one-time start in the past would run the job at once: asked; No goes back to the date.
+    void aOneTimeStartInThePastIsAskedAbout() {
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            ui::MessageBoxSeam::clear();
+            ui::MessageBoxSeam::setNextAnswer(answer);
+            JOB_t* job = nullptr;
+            TForm_AddEditJobs editor(nullptr, *model, job);
+            editor.show();
+            giveLocation(*model, job);
+            editor.eb_JOBName->setText(answer == QMessageBox::Yes ? "at once" : "not yet");
+            editor.cb_Disabled->setChecked(false);
+            editor.dtp_Schedule->setDate(QDate::currentDate().addDays(-1));
+            editor.b_Ok->click();
+            const auto& shown = ui::MessageBoxSeam::shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].kind, ui::MessageKind::Confirmation);
+            QCOMPARE(shown[0].text, QString("The start of this one-time job lies in the past: once saved, the job runs "
+                                            "at once.\n\nRun it at once?"));
+            if (answer == QMessageBox::No) {
+                QVERIFY(editor.isVisible());
+                QCOMPARE(editor.PageControl1->currentIndex(), 2);
+                QVERIFY(job->AID == 0);
+                editor.reject();
+            } else {
+                QCOMPARE(editor.result(), int(QDialog::Accepted));
+                QVERIFY(job->TIME_SCHEDULED_NEXT < utility::sharedUtility().now());
+            }
+        }
+        // A future start, or a disabled job, is not asked about.
+        ui::MessageBoxSeam::clear();
+        JOB_t* job = nullptr;
+        TForm_AddEditJobs editor(nullptr, *model, job);
+        editor.show();
+        giveLocation(*model, job);
+        editor.eb_JOBName->setText("later");
+        editor.cb_Disabled->setChecked(false);
+        editor.b_Ok->click();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+    }
+
+    // A yearly date no year has is refused as the other day checks are.
+    void aYearlyDateNoYearHasIsRefused() {
+        JOB_t* job = nullptr;
+        TForm_AddEditJobs editor(nullptr, *model, job);
+        editor.show();
+        giveLocation(*model, job);
+        editor.eb_JOBName->setText("april");
+        editor.cob_Time_Interval->setCurrentIndex(4);
+        editor.cb_Yearly_Month->setCurrentIndex(3);
+        editor.eb_Yearly_MonthDay->setText("31");
+        editor.b_Ok->click();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(editor.lb_Messages->text(), QString("April has only 30 days. Please enter a day at least 1 or at most 30."));
+        QCOMPARE(editor.PageControl1->currentIndex(), 2);
+        editor.eb_Yearly_MonthDay->setText("30");
+        editor.b_Ok->click();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
     }
 };
 

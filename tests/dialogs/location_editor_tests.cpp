@@ -9,11 +9,14 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 #include "dialogs/Form_AddEditExclusions_Main.h"
 #include "dialogs/Form_AddEditLocations_Main.h"
 #include "editor_fixture.h"
+#include "tests/common/test_support.h"
 #include "tests/window_common/window_test.h"
 #include "ui/browse_dialogs.h"
 #include "ui/message_box.h"
@@ -228,18 +231,64 @@ private slots:
         QVERIFY(shown[0].text.startsWith("The target location lies inside the source location."));
     }
 
-    void aMirroredSourceInsideTheTargetIsStoredWithAWarning() {
+    // A mirror of a folder that holds its source, of the home folder or of "/" would delete
+    // everything else in it: refused in the message label, nothing stored.
+    void aMirroredTargetThatWouldWipeOtherFoldersIsRefused_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("holds the source") << "/backup/inbox" << "/backup"
+                                          << "A mirrored target folder must not hold the source folder";
+        QTest::newRow("home") << "/data" << QDir::homePath() << "A mirrored target folder must not be your home folder";
+        QTest::newRow("root") << "/data" << "/" << "A mirrored target folder must not be \"/\"";
+    }
+    void aMirroredTargetThatWouldWipeOtherFoldersIsRefused() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
         LOCATION_t* location = nullptr;
         TForm_AddEditLocations editor(nullptr, *model, *job, location);
         editor.show();
-        editor.eb_Source->setText("/backup/inbox");
-        editor.eb_Target->setText("/backup");
+        editor.eb_Source->setText(source);
+        editor.eb_Target->setText(target);
         editor.cb_Sync->setChecked(true);
         editor.b_Ok->click();
+        QVERIFY(editor.isVisible());
+        QVERIFY(location == nullptr);
+        QVERIFY2(editor.lb_Messages->text().startsWith(message), qPrintable(editor.lb_Messages->text()));
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        QCOMPARE(model->LocationCount(*job), std::size_t(0));
+        // Without mirror nothing is deleted: the same folders are stored.
+        editor.cb_Sync->setChecked(false);
+        editor.b_Ok->click();
         QVERIFY(location != nullptr);
-        const auto& shown = ui::MessageBoxSeam::shown();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.startsWith("The source location lies inside the target location."));
+    }
+
+    // Items in the target that the source lacks are named before the first run deletes them.
+    void itemsAMirrorWouldDeleteAtOnceAreNamedBeforeSaving() {
+        const std::string src = testing_support::freshFolder("src"), dst = testing_support::freshFolder("dst");
+        testing_support::writeFile(dst + "/.bashrc", "rc");
+        ::mkdir((dst + "/Documents").c_str(), 0755);
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            ui::MessageBoxSeam::clear();
+            ui::MessageBoxSeam::setNextAnswer(answer);
+            LOCATION_t* location = nullptr;
+            TForm_AddEditLocations editor(nullptr, *model, *job, location);
+            editor.show();
+            editor.eb_Source->setText(QString::fromStdString(src));
+            editor.eb_Target->setText(QString::fromStdString(dst));
+            editor.cb_Sync->setChecked(true);
+            editor.b_Ok->click();
+            const auto& shown = ui::MessageBoxSeam::shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].kind, ui::MessageKind::Warning);
+            QCOMPARE(shown[0].text, QString::fromStdString("The target folder " + dst +
+                                                           "/ already holds 2 items that the source does not have "
+                                                           "(.bashrc, Documents). The mirror will delete them at the "
+                                                           "next run.\n\nSave anyway?"));
+            QCOMPARE(location != nullptr, answer == QMessageBox::Yes);
+            QCOMPARE(editor.isVisible(), answer == QMessageBox::No);
+        }
     }
 
     void addingAnExclusionToANewLocationIsRefused() {

@@ -1,4 +1,6 @@
 // The log viewer on a real catalogue and real run log files.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -375,6 +377,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(again));
         QTest::keyClick(again, Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(again.isNull());
+    }
+
+    // A log larger than the viewer loads shows its first whole lines and says the rest is not
+    // shown; the export still writes the whole file, and only its owner may read it.
+    void aLogLargerThanTheLimitIsShownInPartAndExportedWhole() {
+        std::string text = "\n[File Copy]\n";
+        for (int i = 0; text.size() < 3u << 20; ++i) text += "/home/user/photos/img_" + std::to_string(i) + ".jpg\n";
+        JOB_t* job = cat->addJob("Photos");
+        TForm_ViewLog* viewer = open(cat->addRun(job, 1700000000, 0, text));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->isLoading(), 60000);
+        QVERIFY(!viewer->logCut());
+        viewer->setShownLogBytes(1u << 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->isLoading(), 60000);
+        QVERIFY(viewer->logCut());
+        QVERIFY(viewer->logText().size() <= 1u << 20);
+        QVERIFY(viewer->logText().size() > (1u << 20) - 100);
+        QCOMPARE(text.compare(0, viewer->logText().size(), viewer->logText()), 0);
+        QVERIFY(viewer->logText().back() == '\n');
+        QCOMPARE(shown(viewer), QString::fromStdString(viewer->logText()));
+        QCOMPARE(viewer->statusBar()->currentMessage(),
+                 QStringLiteral("The log is larger than 1 MB: the rest is not shown. Export saves the whole file."));
+
+        const mode_t previousMask = ::umask(022);
+        const std::string target = testing_support::freshFolder("export") + "/whole.log";
+        QVERIFY(viewer->exportLog(QString::fromStdString(target)));
+        ::umask(previousMask);
+        QCOMPARE(testing_support::readFile(target), text);
+        struct stat info {};
+        QCOMPARE(::stat(target.c_str(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
     }
 
     // A long log reaches the text box in slices while the window stays responsive, and ends up

@@ -1,6 +1,8 @@
 // What a backup keeps of its source and how it survives the target: durability, times,
 // metadata, items that changed their type, names the target takes for one. Each on a small
 // real tree; cases that need root, a loop device or FUSE skip where they cannot be had.
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/name_case.h"
 #include "engine/progress.h"
 #include "platform/file_handle.h"
 #include "tests/engine/engine_fixture.h"
@@ -345,6 +348,76 @@ TEST_F(EngineTest, AsAnotherUserOnlyTheGroupsItBelongsToAndItsOwnAttributesAreKe
         return ok ? 0 : 1;
     });
     EXPECT_EQ(later, 0);
+}
+
+TEST(NameCase, NamesATargetIgnoringCaseTakesForOneFoldAlike) {
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {"readme", "README"},
+        {"\xC3\xA4pfel", "\xC3\x84PFEL"},                  // äpfel, ÄPFEL
+        {"\xC5\x82\xC3\xB3d\xC5\xBA", "\xC5\x81\xC3\x93D\xC5\xB9"},  // łódź, ŁÓDŹ
+        {"\xCF\x83\xCE\xBF\xCF\x82", "\xCE\xA3\xCE\x9F\xCE\xA3"},    // σος, ΣΟΣ
+        {"\xD1\x91\xD0\xB6", "\xD0\x81\xD0\x96"},                // ёж, ЁЖ
+    };
+    for (const auto& [lower, upper] : same) EXPECT_EQ(engine::CaseFolded(lower), engine::CaseFolded(upper)) << lower;
+    const std::vector<std::pair<std::string, std::string>> apart = {
+        {"a", "b"},
+        {"\xC3\xB7", "\xC3\x97"},  // ÷ and × are not a pair
+        {"\xFF\xFE", "\xFF\xFF"},  // bytes that are not UTF-8 stay as they are
+    };
+    for (const auto& [one, other] : apart) EXPECT_NE(engine::CaseFolded(one), engine::CaseFolded(other)) << one;
+}
+
+TEST_F(EngineTest, NamesThatDifferInTheCaseOfLettersBeyondAsciiAreAClashOnExfat) {
+    const std::string src = dir("src");
+    ExfatDrive drive(dir("drive"));
+    if (!drive.ready()) GTEST_SKIP() << drive.whyNot();
+    const std::string dst = drive.path() + "/backup";
+    // Same size and time, so a second name answered with the first one's copy looks up to date.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"\xC3\x84pfel", "\xC3\xA4pfel"},              // Äpfel, äpfel
+        {"\xC5\x81\xC3\xB3d\xC5\xBA", "\xC5\x82\xC3\xB3d\xC5\xBA"},  // Łódź, łódź
+        {"\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\xB8\xD1\x80"},    // Мир, мир
+    };
+    for (const auto& [first, second] : pairs) {
+        writeFile(src + "/" + first, "one");
+        writeFile(src + "/" + second, "two");
+        setTimes(src + "/" + first, 1580000000, 1580000000);
+        setTimes(src + "/" + second, 1580000000, 1580000000);
+    }
+    JOB_t* job = addJob("usb stick letters");
+    addLocation(job, src, dst);
+    LOG_t& log = run(job);
+    const std::string text = logText(log);
+    EXPECT_EQ(occurrences(text, "WARNING: The target takes two source names for one"), pairs.size()) << text;
+    for (const auto& [first, second] : pairs)
+        EXPECT_TRUE(contains(text, src + "/" + first + " and " + src + "/" + second) ||
+                    contains(text, src + "/" + second + " and " + src + "/" + first))
+            << first << "\n" << text;
+}
+
+TEST_F(EngineTest, AMirrorKeepsTheBackupOfAnItemRenamedOnlyInCaseOnATargetThatIgnoresCase) {
+    const std::string src = dir("src");
+    ExfatDrive drive(dir("drive"));
+    if (!drive.ready()) GTEST_SKIP() << drive.whyNot();
+    const std::string dst = drive.path() + "/backup";
+    writeFile(src + "/readme", "notes");
+    mkdirs(src + "/photos");
+    writeFile(src + "/photos/p1", "photo");
+    writeFile(src + "/gone", "orphan");
+    JOB_t* job = addJob("usb stick mirror");
+    addLocation(job, src, dst, true);
+    run(job);
+    ::rename((src + "/readme").c_str(), (src + "/README").c_str());
+    ::rename((src + "/photos").c_str(), (src + "/Photos").c_str());
+    ::unlink((src + "/gone").c_str());
+    LOG_t& log = run(job);
+    const std::string text = logText(log);
+    // The drive answers "README" with the backup it holds as "readme": that is README's backup.
+    EXPECT_EQ(readFile(dst + "/README"), "notes") << text;
+    EXPECT_EQ(readFile(dst + "/Photos/p1"), "photo") << text;
+    EXPECT_FALSE(contains(text, "Delete:\t" + dst + "/readme")) << text;
+    EXPECT_FALSE(contains(text, "Delete:\t" + dst + "/photos")) << text;
+    EXPECT_TRUE(contains(text, "Delete:\t" + dst + "/gone")) << text;
 }
 
 TEST_F(EngineTest, AnItemThatChangedBetweenFileAndFolderIsBackedUpAsItsNewType) {

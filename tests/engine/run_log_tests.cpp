@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 #include "tests/engine/engine_fixture.h"
 #include "utility/clock.h"
@@ -155,4 +156,28 @@ TEST_F(EngineTest, TwoJobsRunAtOnceOnTheirOwnThreads) {
     EXPECT_EQ(b->Logs.front()->Copied, 40u);
     EXPECT_EQ(readFile(dstB + "/b39"), std::string(3900, 'b'));
     EXPECT_FALSE(model->AnyJobBusy());
+}
+
+TEST_F(EngineTest, NoFileNameCanForgeALogLine) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"x\nERROR: forged", "x\\x0aERROR: forged"},
+        {"y\r\nDelete:\tthesis.txt", "y\\x0d\\x0aDelete:\\x09thesis.txt"},
+        {"bell\a", "bell\\x07"},
+    };
+    const std::string src = dir("src"), dst = dir("dst");
+    for (const Case& each : cases) writeFile(src + "/" + each.name, "content");
+    JOB_t* job = addJob("crafted names");
+    addLocation(job, src, dst);
+    const std::string text = logText(run(job));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.shown);
+        EXPECT_EQ(readFile(dst + "/" + each.name), "content");
+        EXPECT_NE(text.find("Copied:\t" + src + "/" + each.shown + "\n"), std::string::npos) << text;
+    }
+    for (const char* forged : {"\nERROR: forged", "\nDelete:\t"})
+        EXPECT_EQ(text.find(forged), std::string::npos) << text;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "scheduler/recurrence.h"
 
 using scheduler::ScheduleForm;
@@ -109,6 +112,13 @@ TEST(ScheduleValidation, MessagesPagesAndControls) {
          "Schedule", "Invalid data for the monthly occurrence.", "", ""},
         {"yearly month out of range", [](ScheduleForm& f) { f.interval = 4; f.yearlyByDay = false; f.yearlyMonth2 = 12; },
          "Schedule", "Invalid data for the yearly occurrence.", "", ""},
+        // Dates no year has would run on another day.
+        {"yearly April 31", [](ScheduleForm& f) { f.interval = 4; f.yearlyMonth = 3; f.yearlyDay = "31"; }, "Schedule",
+         "April has only 30 days. Please enter a day at least 1 or at most 30.", "", "eb_Yearly_MonthDay"},
+        {"yearly February 30", [](ScheduleForm& f) { f.interval = 4; f.yearlyMonth = 1; f.yearlyDay = "30"; }, "Schedule",
+         "February has only 29 days. Please enter a day at least 1 or at most 29.", "", "eb_Yearly_MonthDay"},
+        {"yearly November 31", [](ScheduleForm& f) { f.interval = 4; f.yearlyMonth = 10; f.yearlyDay = " 31 "; }, "Schedule",
+         "November has only 30 days. Please enter a day at least 1 or at most 30.", "", "eb_Yearly_MonthDay"},
     };
     for (const Case& c : cases) {
         ScheduleForm form;
@@ -140,6 +150,20 @@ TEST(ScheduleValidation, AcceptsTrimsAndWarnsOfShortMonths) {
     EXPECT_TRUE(check.shortMonthWarning);
     monthly.monthlyDay = "28";
     EXPECT_FALSE(scheduler::ValidateSchedule(monthly).shortMonthWarning);
+
+    // Yearly dates every year has are accepted; February 29, which only leap years have, with
+    // the short-month warning (the other years run on the 28th).
+    for (const auto& [month, day, warned] : std::vector<std::tuple<int, const char*, bool>>{
+             {0, "31", false}, {3, "30", false}, {11, "31", false}, {1, "28", false}, {1, "29", true}}) {
+        ScheduleForm yearly;
+        yearly.jobName = "Job";
+        yearly.interval = 4;
+        yearly.yearlyMonth = month;
+        yearly.yearlyDay = day;
+        const auto accepted = scheduler::ValidateSchedule(yearly);
+        EXPECT_TRUE(accepted.ok) << month << " " << day;
+        EXPECT_EQ(accepted.shortMonthWarning, warned) << month << " " << day;
+    }
 
     ScheduleForm none;
     none.jobName = "Job";

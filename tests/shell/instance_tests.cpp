@@ -1,11 +1,18 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/user_lock.h"
+#include "store/catalogue_path.h"
+#include "tests/common/test_support.h"
 #include "shell/program.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/window_common/window_test.h"
@@ -85,6 +92,79 @@ private slots:
         QCOMPARE(int(info.st_mode & 0777), 0700);
         qputenv("XDG_RUNTIME_DIR", saved);
         QCOMPARE(ui::instanceSocketPath(), QString::fromLocal8Bit(saved) + "/Strandkeep");
+    }
+
+    void aLockFileThatIsNotOurOwnRegularFileEndsTheStart() {
+        const QString lock = ui::catalogueLockPath();
+        const QString elsewhere = QString::fromStdString(testing_support::freshFolder("elsewhere")) + "/planted.lock";
+        QDir().mkpath(QFileInfo(lock).path());
+        struct Case {
+            const char* name;
+            std::function<void()> plant;
+            QString reason;
+            bool root;
+        };
+        const Case cases[] = {
+            {"a link", [&] { QFile::link(elsewhere, lock); }, "It is a symbolic link", false},
+            {"a FIFO", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0600); }, "It is not a regular file", false},
+            {"another user's file",
+             [&] {
+                 testing_support::writeFile(lock.toStdString(), "");
+                 QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
+             },
+             "It belongs to another user (uid 65534)", true},
+        };
+        for (const Case& c : cases) {
+            if (c.root && ::geteuid() != 0) continue;
+            QFile::remove(lock);
+            ui::MessageBoxSeam::clear();
+            c.plant();
+            {
+                ui::SingleInstance instance;
+                QCOMPARE(instance.checkSingleInstance(), ui::SingleInstance::Result::LockUnusable);
+                QVERIFY(!instance.listening());
+            }
+            QCOMPARE(shell::runStrandkeep({}), 1);
+            QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+            const ui::ShownMessage& message = ui::MessageBoxSeam::shown()[0];
+            QCOMPARE(message.kind, ui::MessageKind::Error);
+            QVERIFY2(message.text.contains(lock + "\n\n" + c.reason + "."), qPrintable(message.text));
+            QVERIFY2(!QFileInfo::exists(elsewhere), c.name);
+        }
+        QFile::remove(lock);
+    }
+
+    void aSocketThatIsNotOursIsNeverRemoved() {
+        if (::geteuid() != 0) QSKIP("needs root to make a socket of another user");
+        const QString path = ui::instanceSocketPath();
+        QLocalServer theirs;
+        QVERIFY(theirs.listen(path));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        {
+            ui::SingleInstance first;
+            QCOMPARE(first.checkSingleInstance(), ui::SingleInstance::Result::First);
+            QVERIFY(!first.listening());
+        }
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(int(info.st_uid), 65534);
+        theirs.close();
+        QFile::remove(path);
+    }
+
+    void aDataFolderOthersCanWriteIsRefusedInABox() {
+        const QString data = QString::fromStdString(store::strandkeepDataFolder());
+        QDir().mkpath(data);
+        ::chmod(QFile::encodeName(data).constData(), 0777);
+        QCOMPARE(shell::runStrandkeep({}), 1);
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
+        const ui::ShownMessage& message = ui::MessageBoxSeam::shown()[0];
+        QCOMPARE(message.kind, ui::MessageKind::Error);
+        QVERIFY2(message.text.contains("The folder " + data.chopped(1) + " can be written by other users"),
+                 qPrintable(message.text));
+        QVERIFY(!QFileInfo::exists(data + "Strandkeep.db"));
+        ::chmod(QFile::encodeName(data).constData(), 0700);
     }
 
     void aStaleSocketIsReplaced() {

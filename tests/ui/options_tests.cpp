@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,22 @@ private slots:
     void userFileLiesInTheConfigurationFolder() {
         const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Quenlow/Strandkeep.ini";
         QCOMPARE(ui::Settings().fileName(), expected);
+    }
+
+    void theUserFileIsTheOwnersAloneWhateverTheUmask() {
+        const mode_t previousMask = ::umask(022);
+        const QString path = ui::Settings().fileName();
+        QVERIFY2(!QFileInfo::exists(path), "nothing is created by reading");
+        QVERIFY(ui::Settings().writeRegDword("Option_ShowToolbar", 1));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        // A looser file of an earlier release is tightened when it is opened.
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        QCOMPARE(ui::Settings().readRegDword("Option_ShowToolbar", 0), 1u);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        ::umask(previousMask);
     }
 
     void defaultsWhenNothingIsStored() {

@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <QFile>
 #include <QTest>
 #include <QWidget>
@@ -53,6 +55,20 @@ private slots:
         QTest::newRow("too large for the second screen")
             << ui::StoredPlacement{2000, 100, 1500, 1200, 0} << QList<QRect>{kFullHd, kRightScreen}
             << QRect(1920, 0, 1280, 1024) << false;
+        // Values a hand-edited settings file may hold: no sum overflows, the window stays visible.
+        QTest::newRow("largest position") << ui::StoredPlacement{INT_MAX, INT_MAX, 700, 600, 0}
+                                          << QList<QRect>{kFullHd} << QRect(1220, 440, 700, 600) << false;
+        QTest::newRow("largest position and size") << ui::StoredPlacement{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0}
+                                                   << QList<QRect>{kFullHd} << QRect(0, 0, 1920, 1040) << false;
+        QTest::newRow("smallest position") << ui::StoredPlacement{INT_MIN, INT_MIN, 700, 600, 0}
+                                           << QList<QRect>{kFullHd} << QRect(0, 0, 700, 600) << false;
+        QTest::newRow("position near the largest, on the second screen")
+            << ui::StoredPlacement{INT_MAX - 100, 100, 700, 600, 0} << QList<QRect>{kFullHd, kRightScreen}
+            << QRect(2500, 100, 700, 600) << false;
+        QTest::newRow("no size: the default size")
+            << ui::StoredPlacement{100, 50, 0, -7, 0} << QList<QRect>{kFullHd} << QRect(100, 50, 610, 550) << false;
+        QTest::newRow("smallest size") << ui::StoredPlacement{100, 50, INT_MIN, INT_MIN, 0}
+                                       << QList<QRect>{kFullHd} << QRect(100, 50, 610, 550) << false;
     }
     void fitting() {
         QFETCH(ui::StoredPlacement, stored);

@@ -105,6 +105,10 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
             needLocation(option)->TARGET_STRUCTURE = structure;
         } else if (option == "--remove-targets") {
             needLocation(option)->REMOVE_TARGETS = true;
+        } else if (option == "--versions") {
+            // The location editor's box takes five digits.
+            needLocation(option)->FILE_VERSIONS =
+                static_cast<std::int32_t>(std::min<long long>(wholeNumber(option, args.value(option)), 99999));
         } else if (option == "--exclude") {
             auto e = std::make_unique<EXCLUSION_t>();
             LOCATION_t* owner = needLocation(option);

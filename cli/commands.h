@@ -22,6 +22,9 @@ int runCommand(Arguments& args, const CommonOptions& common);
 int logsCommand(Arguments& args, const CommonOptions& common);
 int showLogCommand(Arguments& args, const CommonOptions& common);
 int daemonCommand(Arguments& args, const CommonOptions& common);
+int showCommand(Arguments& args, const CommonOptions& common);
+int versionsCommand(Arguments& args, const CommonOptions& common);
+int restoreCommand(Arguments& args, const CommonOptions& common);
 
 // A job named by its AID or its exact name; a usage failure when there is none.
 JOB_t& findJob(engine::Model& model, const std::string& key);

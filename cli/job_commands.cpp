@@ -39,6 +39,7 @@ JOB_t& findJob(engine::Model& model, const std::string& key) {
     throw Failure{kExitUsage, "no job with the id or name \"" + escapeControls(key) + "\""};
 }
 
+
 namespace {
 
 std::string oneArgument(Arguments& args, const std::string& command, const std::string& what) {
@@ -50,18 +51,63 @@ std::string oneArgument(Arguments& args, const std::string& command, const std::
 
 }  // namespace
 
+namespace {
+
+// One location as a line of `jobs --long`: source, target with its structure, whether it
+// mirrors, and how many versions of each file it keeps.
+std::string locationLine(const LOCATION_t& location) {
+    return "\t" + escapeControls(location.SOURCE) + "\t" + escapeControls(location.TARGET + location.TARGET_STRUCTURE) + "\t" +
+           (location.REMOVE_TARGETS ? "mirror" : "copy") + "\tversions " + std::to_string(location.FILE_VERSIONS);
+}
+
+}  // namespace
+
 int jobsCommand(Arguments& args, const CommonOptions&) {
+    bool long_ = false;
+    if (!args.done() && args.peek() == "--long") {
+        args.take();
+        long_ = true;
+    }
     noMoreOptions(args, "jobs");
     engine::Model model;
     loadCatalogue(model);
-    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
+    for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i) {
         std::printf("%lld\t%s\t%s\t%s\n", static_cast<long long>(job->AID), escapeControls(job->NAME).c_str(),
                     model.StateName(job).c_str(), model.NextRunText(*job).c_str());
+        if (long_)
+            for (const auto& location : job->Locations) std::printf("%s\n", locationLine(*location).c_str());
+    }
     std::fflush(stdout);
     for (std::size_t i = 0; JOB_t* job = model.JobAt(i); ++i)
         if (!job->ScheduleProblem.empty())
             std::fprintf(stderr, "strandkeep-cli: job \"%s\" (id %lld) cannot be scheduled and runs only when started by hand: %s\n",
                          escapeControls(job->NAME).c_str(), static_cast<long long>(job->AID), escapeControls(job->ScheduleProblem).c_str());
+    return kExitClean;
+}
+
+int showCommand(Arguments& args, const CommonOptions&) {
+    const std::string key = oneArgument(args, "show", "a job id or name");
+    engine::Model model;
+    loadCatalogue(model);
+    const JOB_t& job = findJob(model, key);
+    std::printf("Job:\t%lld\t%s\n", static_cast<long long>(job.AID), escapeControls(job.NAME).c_str());
+    if (!job.DESCRIPTION.empty()) std::printf("Description:\t%s\n", escapeControls(job.DESCRIPTION).c_str());
+    std::printf("State:\t%s\nNext run:\t%s\n", model.StateName(&job).c_str(), model.NextRunText(job).c_str());
+    if (job.SCRIPTING) {
+        std::printf("Before script:\t%s\n", escapeControls(job.SCRIPT_BEFORE).c_str());
+        std::printf("After script:\t%s\n", escapeControls(job.SCRIPT_AFTER).c_str());
+    }
+    for (const auto& location : job.Locations) {
+        std::printf("Location:\n\tSource:\t%s\n\tTarget:\t%s\n", escapeControls(location->SOURCE).c_str(),
+                    escapeControls(location->TARGET).c_str());
+        if (!location->TARGET_STRUCTURE.empty())
+            std::printf("\tStructure:\t%s\n", escapeControls(location->TARGET_STRUCTURE).c_str());
+        std::printf("\tRemove target objects:\t%s\n\tFile versions:\t%d\n", location->REMOVE_TARGETS ? "yes" : "no",
+                    location->FILE_VERSIONS);
+        for (const auto& exclusion : location->Exclusions)
+            std::printf("\tExclusion:\t%s\t%s\n", exclusion->TYPE == EXCLUSION_REGEX ? "REGEX" : "PATH",
+                        escapeControls(exclusion->VALUE).c_str());
+    }
     return kExitClean;
 }
 

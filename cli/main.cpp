@@ -18,7 +18,8 @@ const char* const kUsage =
     "Usage: strandkeep-cli [--quiet] COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  jobs                 list the jobs: id, name, state, next run\n"
+    "  jobs [--long]        list the jobs: id, name, state, next run (--long: and their locations)\n"
+    "  show JOB             print a job with its locations, exclusions and versions kept\n"
     "  add-job              create a job (see add-job --help)\n"
     "  delete-job JOB       delete a job (its log files stay)\n"
     "  run JOB...           run jobs now, in the foreground, at the same time\n"
@@ -26,21 +27,42 @@ const char* const kUsage =
     "  logs JOB             list a job's run logs, newest first: id, date, status level\n"
     "  show-log ID          print a run log\n"
     "  daemon               run the scheduler until SIGINT, SIGTERM or SIGHUP\n"
+    "  versions JOB PATH    list the kept versions of a file's backup, newest first\n"
+    "  restore JOB PATH...  get files or folders back from the backup (see restore --help)\n"
     "\n"
     "JOB is a job id or its exact name. Exit status: 0 clean, 1 warnings, 2 errors,\n"
     "64 bad usage, 74 the catalogue cannot be opened, read or written, 75 the catalogue\n"
     "is in use by Strandkeep or a daemon; a run stopped by a signal: 128 + its number.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
-    {"jobs", "Usage: strandkeep-cli jobs\nLists every job: id, name, state and next run, one per line, tab-separated.\n"},
+    {"jobs", "Usage: strandkeep-cli jobs [--long]\nLists every job: id, name, state and next run, one per line, tab-separated.\n"
+             "With --long each job is followed by one line per location: a tab, the source, the target\n"
+             "(with its structure), \"mirror\" or \"copy\", and \"versions N\", tab-separated.\n"},
+    {"show", "Usage: strandkeep-cli show JOB\nPrints the job: its schedule state, scripts, and each location with its\n"
+             "target, structure, mirror option, number of file versions kept and exclusions.\n"},
+    {"versions", "Usage: strandkeep-cli versions JOB PATH\nLists the kept versions of the backup of the source file PATH, newest first:\n"
+                 "id, the version's last-write time (local), size in bytes, tab-separated.\n"},
+    {"restore",
+     "Usage: strandkeep-cli [--quiet] restore JOB PATH... [--version ID] [--to DIR] [--overwrite]\n"
+     "Restores the source files or folders PATH from the job's backup: the current backup, or where\n"
+     "the mirror removed it, its newest kept version (for a folder, that of each file it held), or\n"
+     "with --version the version ID of one file (see strandkeep-cli versions).\n"
+     "Without --to each goes back to its source place; with --to DIR below DIR, at its path\n"
+     "relative to its location's source. A file that exists there and differs is not replaced\n"
+     "without --overwrite: it is listed and the exit status is 1. The backup is only read.\n"
+     "Exit status: 0 all restored, 1 some left alone (listed), 2 errors.\n"},
     {"add-job",
      "Usage: strandkeep-cli add-job --name NAME [--description TEXT]\n"
-     "         --source DIR --target DIR [--structure REL] [--remove-targets] [--exclude PATH]...\n"
+     "         --source DIR --target DIR [--structure REL] [--remove-targets] [--versions N]\n"
+     "         [--exclude PATH]...\n"
      "         [--source DIR --target DIR ...]...\n"
      "         [--start 'YYYY-MM-DD HH:MM'] [SCHEDULE]\n"
      "         [--before FILE] [--after FILE] [--wait SECONDS] [--skip-after-on-error] [--hidden]\n"
      "\n"
      "Each --source starts a new location; the options after it belong to it.\n"
+     "--versions N keeps up to N earlier versions of each file of that location (0, the default,\n"
+     "keeps none): a replaced or mirrored-away backup is set aside in the hidden folder\n"
+     "\".strandkeep-versions\" of its target.\n"
      "SCHEDULE (without it, and without --start, the job runs only when started by hand):\n"
      "  --daily N                    every N days\n"
      "  --every-day                  every day\n"
@@ -76,7 +98,8 @@ using Command = int (*)(cli::Arguments&, const cli::CommonOptions&);
 const std::map<std::string, Command> kCommands = {
     {"jobs", cli::jobsCommand},     {"add-job", cli::addJobCommand}, {"delete-job", cli::deleteJobCommand},
     {"run", cli::runCommand},       {"logs", cli::logsCommand},      {"show-log", cli::showLogCommand},
-    {"daemon", cli::daemonCommand},
+    {"daemon", cli::daemonCommand}, {"show", cli::showCommand},      {"versions", cli::versionsCommand},
+    {"restore", cli::restoreCommand},
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,11 +105,20 @@ TForm_AddEditLocations::TForm_AddEditLocations(QWidget* owner, engine::Model& mo
     eb_Versions = new QLineEdit(QStringLiteral("0"));
     eb_Versions->setObjectName(QStringLiteral("eb_Versions"));
     eb_Versions->setMaxLength(5);
-    // Nothing uses file versions yet: the pair stays hidden but keeps the stored value.
-    cb_Versions->hide();
-    eb_Versions->hide();
-    grid->addWidget(cb_Versions, row, 0);
-    grid->addWidget(eb_Versions, row++, 1);
+    // Digits only: a sign or a letter would be read as some other number when stored.
+    eb_Versions->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), eb_Versions));
+    eb_Versions->setMaximumWidth(ui::designedSize(60));
+    const QString versionsTip = QStringLiteral(
+        "A replaced or removed backup file is kept in the hidden folder \".strandkeep-versions\" of the "
+        "target, up to this many earlier versions of each file.");
+    cb_Versions->setToolTip(versionsTip);
+    eb_Versions->setToolTip(versionsTip);
+    auto* versionsRow = new QHBoxLayout;
+    versionsRow->setContentsMargins(0, 0, 0, 0);
+    versionsRow->addWidget(cb_Versions);
+    versionsRow->addWidget(eb_Versions);
+    versionsRow->addStretch(1);
+    grid->addLayout(versionsRow, row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
     PageControl1->addTab(general, QStringLiteral("General"));
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
           actions_(run.Actions ? *run.Actions : ActingActions()),
           changes_(actions_.Changes()) {
         targets_.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
+        if (location.FILE_VERSIONS > 0)
+            versions_ = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
     }
 
     void run() {
@@ -300,8 +303,10 @@ private:
                               : decision == FileDecision::ReplaceFolder ? TargetNow::Folder
                                                                         : TargetNow::File;
         std::uint64_t inode = 0;
+        const std::size_t structureLength = std::min(location_.TARGET_STRUCTURE.size(), relative.size());
         if (CopyOneFile(run_, sourcePath, sourceFolder_, entry.Name, targets_.current(), name, now,
-                        location_.REMOVE_TARGETS != 0, abilities_, inode)) {
+                        location_.REMOVE_TARGETS != 0, abilities_, inode, versions_.get(),
+                        relative.substr(structureLength))) {
             claim(folder, inode, entry.Name, [] { return true; });
         }
         // Its backup's last-write time changed with the new name in it.
@@ -355,6 +360,7 @@ private:
     JOB_t& job_;
     TargetFolders targets_;
     TargetAbilities abilities_;
+    std::unique_ptr<VersionsArea> versions_;  // where the location keeps versions
     RunActions& actions_;
     const bool changes_;  // false in a dry run: decisions are recorded, nothing is changed
     platform::FolderHandle sourceFolder_;

@@ -81,7 +81,7 @@ bool CreateTemporaryFile(const platform::FolderHandle& folder, const std::string
 bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle& sourceFolder,
                  const std::string& sourceName, const platform::FolderHandle& targetFolder,
                  const std::string& targetName, TargetNow now, bool mirror, TargetAbilities& abilities,
-                 std::uint64_t& inode) {
+                 std::uint64_t& inode, VersionsArea* versions, const std::string& versionPath) {
     const std::string targetPath = targetFolder.path() + targetName;
     platform::FileHandle source;
     platform::FileHandle::Info before;
@@ -156,6 +156,21 @@ bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::Fol
         targetFolder.removeFile(temporaryName);
         return false;
     }
+    bool versionKept = false;
+    platform::FileStatus old;
+    if (versions && now == TargetNow::File && targetFolder.statusOf(targetName, old, false) &&
+        old.kind == platform::EntryKind::RegularFile) {
+        // The earlier backup gets a second name in the versions area before the new copy takes
+        // its place; where that fails it is not replaced, so no version is ever lost unseen.
+        if (!versions->keep(targetFolder, targetName, versionPath, true)) {
+            ++run.CopyFailures;
+            AddLogEntry(run, "ERROR: Unable to keep the earlier version, the backup was left as it was: " + versions->failure(),
+                        LOG_ERROR);
+            targetFolder.removeFile(temporaryName);
+            return false;
+        }
+        versionKept = true;
+    }
     // The rename replaces the target atomically: at no moment is it missing or partial.
     if (!targetFolder.renameReplacing(temporaryName, targetName)) {
         // Its name is unique to this copy, so a next run would not reuse it: it is removed
@@ -163,10 +178,15 @@ bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::Fol
         AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
         targetFolder.removeFile(temporaryName);
         if (!aside.empty()) targetFolder.renameNoReplace(aside, targetName);
+        if (versionKept && versions->lastMoved())
+            AddLogEntry(run, "Version kept: " + targetPath, LOG_COPIED);  // moved away: restore finds it there
+        else if (versionKept)
+            versions->undoLast();  // the backup is still in place; the doubled version goes
         return false;
     }
     ++run.FilesCopied;
     run.BytesCopied += copied.bytesRead;
+    if (versionKept) AddLogEntry(run, "Version kept: " + targetPath, LOG_COPIED);
     AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
     if (!aside.empty()) settleAside(run, targetFolder, targetName, aside, true, mirror);
     return true;

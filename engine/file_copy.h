@@ -5,6 +5,7 @@
 
 #include "engine/run_types.h"
 #include "engine/target_abilities.h"
+#include "engine/versions_area.h"
 #include "platform/file_handle.h"
 #include "platform/folder_handle.h"
 
@@ -22,10 +23,13 @@ enum class TargetNow {
 // name but the temporary file is ever removed. A folder standing at the target is removed
 // (mirror) or kept under another name. True when the copy took its place; inode then holds
 // its inode. Every failure becomes a log entry with the path concerned.
+// With versions, an earlier backup it replaces is first set aside as the newest version of
+// versionPath (its path below the target root and structure); where that fails the backup is
+// not replaced.
 bool CopyOneFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle& sourceFolder,
                  const std::string& sourceName, const platform::FolderHandle& targetFolder,
                  const std::string& targetName, TargetNow now, bool mirror, TargetAbilities& abilities,
-                 std::uint64_t& inode);
+                 std::uint64_t& inode, VersionsArea* versions = nullptr, const std::string& versionPath = "");
 
 // Puts an empty private folder (0700) in place of the file (or other item) that stands at
 // `name`, the backup of a source that was a file: removed (mirror) or kept under another

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/notify.h"
+#include "engine/restore.h"
 #include "store/qsql.h"
 #include "store/records.h"
 #include "utility/qutility.h"
@@ -78,6 +79,11 @@ public:
     void DisableJob(JOB_t& job);
     void CollectDueJobs(std::int64_t now, std::vector<JOB_t*>& due);
     void BuildExclusionKeys(LOCATION_t& location);
+    // The folders of the job's locations as values, for a restore that runs without the lock.
+    std::vector<LocationPlace> LocationPlaces(const JOB_t& job);
+    // The same for the job with this AID, with its name, for a window that holds keys only.
+    // False when there is no such job.
+    bool RestoreSources(std::int64_t aid, std::string& name, std::vector<LocationPlace>& places);
 
     // Run log of a finished run: writes the file and the LOG row, files the log in the job's
     // list and sets the job IDLE. False when the file could not be written (none is left

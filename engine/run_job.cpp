@@ -10,6 +10,7 @@
 #include "engine/model.h"
 #include "engine/scripts.h"
 #include "engine/sync_pass.h"
+#include "engine/versions_area.h"
 #include "engine/walk.h"
 #include "platform/file_system.h"
 
@@ -64,7 +65,11 @@ void CopyLocations(Model& model, JobRun& run, JOB_t& job) {
         run.TargetIdentity = platform::statusOf(run.ResolvedTarget, target, true)
                                  ? std::make_pair(target.device, target.inode)
                                  : std::make_pair(std::uint64_t{0}, std::uint64_t{0});
+        // Where versions are kept, a source item of the versions area's name would be copied
+        // into that area; it is left out with a warning.
+        run.ReservedName = location.FILE_VERSIONS > 0 ? kVersionsFolderName : "";
         WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
+        run.ReservedName.clear();
         run.TemporaryLookalikes.clear();
         for (const FileFolder_t& entry : location.Entries)
             if (!entry.IsFolder && HasTemporaryForm(entry.Name)) run.TemporaryLookalikes.insert(TargetPathFor(location, entry));

@@ -49,6 +49,10 @@ struct JobRun {
     // where it exists, while its source is walked: the walk never enters the target.
     std::string ResolvedTarget;
     std::pair<std::uint64_t, std::uint64_t> TargetIdentity{0, 0};
+    // A name at the top of the walked folder that the walk passes over (the versions area of
+    // the current location, or empty): never backed up from the source, never mirrored away
+    // or counted in the target.
+    std::string ReservedName;
     // Target folders this run wrote to: their file systems are flushed before the log is
     // written.
     std::set<std::string> TargetsWritten;

@@ -1,6 +1,9 @@
 #include "engine/sync_pass.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "engine/copy_pass.h"
 #include "engine/link_rules.h"
@@ -9,6 +12,7 @@
 #include "engine/name_case.h"
 #include "engine/run_actions.h"
 #include "engine/target_folders.h"
+#include "engine/versions_area.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
@@ -90,6 +94,35 @@ bool temporaryInUse(const platform::FolderHandle& folder, const std::string& nam
     return file.openForReadingIn(folder, name) && !file.tryLockExclusive();
 }
 
+// A mirror deletion where versions are kept: the files go to the versions area instead of
+// away, a folder's files each as a version of its own path. Links and special files are no
+// versions and are removed as before. Whatever could not be kept stays in the backup.
+void deleteKeepingVersions(JobRun& run, VersionsArea& versions, const platform::FolderHandle& folder,
+                           const std::string& name, bool isFolder, const std::string& targetPath,
+                           const std::string& versionPath) {
+    if (isFolder) {
+        std::vector<std::string> kept;
+        const bool all = versions.keepTree(folder, name, versionPath, [&](const std::string& path) { kept.push_back(path); });
+        const bool removed = all && folder.removeFolderTree(name);
+        if (!all)
+            AddLogEntry(run, "ERROR: Unable to keep a version, the folder's backup is kept: " + versions.failure(), LOG_ERROR);
+        if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        for (const std::string& path : kept) AddLogEntry(run, "Version kept: " + path, LOG_DELETED);
+        return;
+    }
+    platform::FileStatus st;
+    if (folder.statusOf(name, st, false) && st.kind != platform::EntryKind::RegularFile) {
+        if (folder.removeFile(name)) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        return;
+    }
+    if (!versions.keep(folder, name, versionPath, false)) {
+        AddLogEntry(run, "ERROR: Unable to keep a version, the backup is kept: " + versions.failure(), LOG_ERROR);
+        return;
+    }
+    AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+    AddLogEntry(run, "Version kept: " + targetPath, LOG_DELETED);
+}
+
 }  // namespace
 
 std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry) {
@@ -132,7 +165,14 @@ void SyncJob(JobRun& run, JOB_t& job) {
             AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
             continue;
         }
+        // The versions area is never mirrored away, not even after versions were turned off;
+        // only a source that has an item of its name itself (with versions off) backs it up.
+        platform::FileStatus sourceItem;
+        const bool sourceHasName =
+            platform::statusOf(location.SOURCE + kVersionsFolderName, sourceItem, false) || errno != ENOENT;
+        run.ReservedName = location.FILE_VERSIONS > 0 || !sourceHasName ? kVersionsFolderName : "";
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
+        run.ReservedName.clear();
         const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
         const std::uint64_t backedUp = location.Entries.size();
         ClearEntries(location);
@@ -243,11 +283,25 @@ void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::
     // Deletions happen inside target folders reached without following links, never through a
     // path resolved again: a folder swapped for a link since the walk stops the deletion.
     TargetFolders targets(location.TARGET);
+    std::unique_ptr<VersionsArea> versions;
+    if (location.FILE_VERSIONS > 0)
+        versions = std::make_unique<VersionsArea>(location.TARGET, location.TARGET_STRUCTURE, location.FILE_VERSIONS);
+    const std::size_t structureLength = location.TARGET_STRUCTURE.size();
     for (const MirrorCandidate& candidate : candidates) {
         if (StopBeforeNextEntry(run)) return;
         if (targets.open(candidate.Folder, false) != platform::ChildFolder::Opened) continue;
         const std::string& name = candidate.Name;
         if (!candidate.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
+        // A dry run records the deletion like any other; only a run keeps versions.
+        if (versions && actions.Changes()) {
+            // What could not be kept as a version stays in the backup. A name of the temporary
+            // form may be the backup of a source that has that form, so it is kept too.
+            const std::string relative = candidate.Folder + name;
+            deleteKeepingVersions(run, *versions, targets.current(), name, candidate.IsFolder, candidate.TargetPath,
+                                  relative.substr(std::min(structureLength, relative.size())));
+            ReportProgress(run);
+            continue;
+        }
         DeleteOrder order;
         order.targetPath = candidate.TargetPath;
         order.isFolder = candidate.IsFolder;

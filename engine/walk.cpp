@@ -78,6 +78,12 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
     while (reader.next(name, st, source, known)) {
         if (StopBeforeNextEntry(run)) break;
         if (name == "." || name == "..") continue;
+        if (open.size() == 1 && !run.ReservedName.empty() && name == run.ReservedName) {
+            if (source)
+                AddLogEntry(run, "WARNING: Skipped an item whose name the versions of the backup use: " + folder + name,
+                            LOG_WARNING);
+            continue;
+        }
         // Excluded entries are left alone entirely: not entered, not recorded, not reported.
         if (!IsIncluded(name, folder, location)) continue;
         if (!known) {

@@ -28,6 +28,9 @@ public:
     // The same for a name inside an open folder.
     bool openForReadingIn(const FolderHandle& folder, const std::string& name);
     bool createNewIn(const FolderHandle& folder, const std::string& name, unsigned permissions);
+    // As openForReadingIn, but a symbolic link standing at the name is never followed (the
+    // open fails), for reading a backup that someone else may have planted links in.
+    bool openForReadingInWithoutLinks(const FolderHandle& folder, const std::string& name);
     // A descriptor of the open folder itself, through which its metadata is read and changed.
     // False when it cannot be opened (no permission to read it).
     bool openFolder(const FolderHandle& folder);

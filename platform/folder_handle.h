@@ -67,6 +67,20 @@ public:
     // Removes the folder `name` inside this one with everything in it, never following a link.
     // True when the folder itself was removed.
     bool removeFolderTree(const std::string& name) const;
+    // Moves the entry `name` (never following a link) to `newName` inside destination, which
+    // must lie on the same file system. Never replaces anything: false with errno EEXIST when
+    // the new name is taken, EXDEV across file systems.
+    bool moveWithoutReplacing(const std::string& name, const FolderHandle& destination, const std::string& newName) const;
+    // Gives the file `name` a second name inside destination (a hard link: no data copied, the
+    // same times and permissions). False where the file system has no hard links, across file
+    // systems or when the new name is taken; errno says why.
+    bool linkInto(const std::string& name, const FolderHandle& destination, const std::string& newName) const;
+    // Removes the empty folder `name` inside this one. False on any failure.
+    bool removeEmptyFolder(const std::string& name) const;
+    // Sets the permission bits and the last-write time of the folder `name` inside this one
+    // without following a link.
+    bool setFolderDetails(const std::string& name, unsigned permissions, std::int64_t seconds,
+                          std::int64_t nanoseconds) const;
     // The finest step of file times the folder's file system stores, in 100-nanosecond units
     // (1 where it keeps them as finely as they are given), or 0 where its type does not tell
     // (FUSE file systems: exfat-fuse, sshfs, NTFS-3G), so the caller must measure it.

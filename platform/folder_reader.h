@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class FolderHandle;
+
 // Lists one folder in the order the file system returns its entries. "." and ".." are
 // passed through, as a directory search reports them. Each entry's status is read relative
 // to the open folder, so a long path is not resolved again for every entry.
@@ -19,6 +21,8 @@ public:
 
     // False when the folder cannot be listed (missing, not a folder, no permission).
     bool open(const std::string& folder);
+    // Lists a folder already open, reached without following links.
+    bool open(const FolderHandle& folder);
     // Next entry; false at the end or on a read error. With followLinks a link reports its
     // destination (a dangling link reports itself). statusKnown is false when the entry
     // vanished or cannot be examined; its kind is then Special.

@@ -101,6 +101,8 @@ void TForm1::buildActions() {
     pop_Preview = makeAction(this, "pop_Preview", QStringLiteral("Preview..."));
     pop_Edit = makeAction(this, "pop_Edit", QStringLiteral("Edit"), ui::kImageEdit);
     pop_Delete = makeAction(this, "pop_Delete", QStringLiteral("Delete"), ui::kImageDelete);
+    mm_Restore = makeAction(this, "mm_Restore", QStringLiteral("Re&store..."), ui::kImageViewLog);
+    pop_Restore = makeAction(this, "pop_Restore", QStringLiteral("Restore..."), ui::kImageViewLog);
     pop_ViewLog = makeAction(this, "pop_ViewLog", QStringLiteral("View Log"), ui::kImageViewLog);
     pop_DeleteLog = makeAction(this, "pop_DeleteLog", QStringLiteral("Delete Log"), ui::kImageDeleteLog);
 
@@ -127,6 +129,7 @@ void TForm1::buildActions() {
     connect(mm_HelpTopics, &QAction::triggered, this, &TForm1::b_HelpClick);
     connect(mm_About, &QAction::triggered, this, &TForm1::b_AboutClick);
     connect(pop_ViewLog, &QAction::triggered, this, &TForm1::b_ViewLogClick);
+    for (QAction* a : {mm_Restore, pop_Restore}) connect(a, &QAction::triggered, this, &TForm1::b_RestoreClick);
     connect(pop_DeleteLog, &QAction::triggered, this, &TForm1::b_DeleteLogsClick);
 }
 
@@ -141,6 +144,8 @@ void TForm1::buildMenus() {
     file->addAction(mm_RunNow);
     file->addAction(mm_StopJob);
     file->addAction(mm_Preview);
+    file->addSeparator();
+    file->addAction(mm_Restore);
     file->addSeparator();
     file->addAction(mm_Exit);
     // The enabling rule runs whenever the main menu is opened, as it ran when it changed.
@@ -166,6 +171,8 @@ void TForm1::buildMenus() {
     pum_Jobs->addSeparator();
     pum_Jobs->addAction(pop_Edit);
     pum_Jobs->addAction(pop_Delete);
+    pum_Jobs->addSeparator();
+    pum_Jobs->addAction(pop_Restore);
     connect(pum_Jobs, &QMenu::aboutToShow, this, &TForm1::MenuItemsEnable);
 
     pum_Logs = new QMenu(this);

@@ -84,6 +84,7 @@ public:
     // A preview of the selected job: what a run would copy and delete, not modal.
     void b_PreviewClick();
     void b_ViewLogClick();
+    void b_RestoreClick();
     void b_DeleteLogsClick();
     void b_HelpClick();
     void b_AboutClick();
@@ -121,6 +122,7 @@ private:
     // Open log viewers look their log up again: called after jobs or logs were deleted here.
     void tellLogViewers();
     void openAboutBox();
+    void openRestoreWindow(std::int64_t jobAid);
     // The preview window of the job, not modal, a child of this window.
     void openPreview(std::int64_t aid);
 
@@ -179,6 +181,7 @@ private:
     QAction* mm_DeleteJob = nullptr;
     QAction* mm_RunNow = nullptr;
     QAction* mm_StopJob = nullptr;
+    QAction* mm_Restore = nullptr;
     QAction* mm_Preview = nullptr;
     QAction* mm_Exit = nullptr;
     QAction* mm_Toolbar = nullptr;
@@ -191,6 +194,7 @@ private:
     QAction* pop_Preview = nullptr;
     QAction* pop_Edit = nullptr;
     QAction* pop_Delete = nullptr;
+    QAction* pop_Restore = nullptr;
     QAction* pop_ViewLog = nullptr;
     QAction* pop_DeleteLog = nullptr;
 

@@ -201,10 +201,15 @@ void TForm1::b_HelpClick() { ui::openManual(this); }
 
 void TForm1::b_AboutClick() { openAboutBox(); }
 
+void TForm1::b_RestoreClick() {
+    const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
+    if (keys.size() == 1) openRestoreWindow(keys.front());
+}
+
 void TForm1::MenuItemsEnable() {
     const int selected = selectedJobCount();
     for (QAction* a : {pop_RunNow, pop_Stop, mm_EditJob, mm_RunNow, mm_StopJob, mm_DeleteJob}) a->setEnabled(selected >= 1);
-    for (QAction* a : {pop_Edit, pop_Delete, pop_Preview, mm_Preview}) a->setEnabled(selected == 1);
+    for (QAction* a : {pop_Edit, pop_Delete, pop_Restore, mm_Restore, pop_Preview, mm_Preview}) a->setEnabled(selected == 1);
 }
 
 void TForm1::MenuItemsLogsEnable() {

@@ -45,8 +45,8 @@ namespace {
 
 // O_NONBLOCK keeps a FIFO that appeared since the walk from blocking the open; reads of a
 // regular file are not affected by it.
-int openRegularFile(int dirFd, const char* name) {
-    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+int openRegularFile(int dirFd, const char* name, int extraFlags = 0) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -74,6 +74,14 @@ bool FileHandle::openForReadingIn(const FolderHandle& folder, const std::string&
     close();
     if (folder.descriptor() < 0 || name.empty()) return false;
     fd_ = openRegularFile(folder.descriptor(), name.c_str());
+    writing_ = false;
+    return fd_ >= 0;
+}
+
+bool FileHandle::openForReadingInWithoutLinks(const FolderHandle& folder, const std::string& name) {
+    close();
+    if (folder.descriptor() < 0 || name.empty()) return false;
+    fd_ = openRegularFile(folder.descriptor(), name.c_str(), O_NOFOLLOW);
     writing_ = false;
     return fd_ >= 0;
 }

@@ -168,6 +168,53 @@ bool FolderHandle::removeFolderTree(const std::string& name) const {
     return fd_ >= 0 && !name.empty() && posix::removeFolderTreeAt(fd_, name.c_str());
 }
 
+bool FolderHandle::moveWithoutReplacing(const std::string& name, const FolderHandle& destination,
+                                        const std::string& newName) const {
+    if (fd_ < 0 || destination.fd_ < 0 || name.empty() || newName.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    if (::renameat2(fd_, name.c_str(), destination.fd_, newName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE (some FUSE drivers): a hard link never replaces,
+    // and where there are none either, the name is looked at first.
+    if (::linkat(fd_, name.c_str(), destination.fd_, newName.c_str(), 0) == 0) return ::unlinkat(fd_, name.c_str(), 0) == 0;
+    if (errno == EEXIST) return false;
+    struct stat st {};
+    if (::fstatat(destination.fd_, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fd_, name.c_str(), destination.fd_, newName.c_str()) == 0;
+}
+
+bool FolderHandle::linkInto(const std::string& name, const FolderHandle& destination, const std::string& newName) const {
+    if (fd_ < 0 || destination.fd_ < 0 || name.empty() || newName.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::linkat(fd_, name.c_str(), destination.fd_, newName.c_str(), 0) == 0;
+}
+
+bool FolderHandle::removeEmptyFolder(const std::string& name) const {
+    return fd_ >= 0 && !name.empty() && ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool FolderHandle::setFolderDetails(const std::string& name, unsigned permissions, std::int64_t seconds,
+                                    std::int64_t nanoseconds) const {
+    if (fd_ < 0 || name.empty()) return false;
+    // Opened without following a link, so the changes land on the folder itself.
+    const int folder = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = static_cast<long>(nanoseconds);
+    times[1] = times[0];
+    const bool done = ::fchmod(folder, static_cast<mode_t>(permissions)) == 0 && ::futimens(folder, times) == 0;
+    ::close(folder);
+    return done;
+}
+
 std::uint64_t FolderHandle::timeResolution() const {
     if (const std::uint64_t forced = resolutionForTesting.load()) return forced;
     struct statfs fs {};

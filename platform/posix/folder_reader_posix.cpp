@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/folder_handle.h"
 #include "platform/folder_reader.h"
 #include "platform/posix/stat_conversion.h"
 
@@ -19,6 +20,19 @@ FolderReader::~FolderReader() { close(); }
 bool FolderReader::open(const std::string& folder) {
     close();
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    impl_->dir = ::fdopendir(fd);
+    if (!impl_->dir) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool FolderReader::open(const FolderHandle& folder) {
+    close();
+    if (folder.descriptor() < 0) return false;
+    int fd = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     impl_->dir = ::fdopendir(fd);
     if (!impl_->dir) {

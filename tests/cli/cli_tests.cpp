@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "cli/terminal_text.h"
@@ -340,6 +341,166 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
         {"c1 \xc2\x9b" "2J and \xc3\xa9t\xc3\xa9", "c1 \\xc2\\x9b2J and \xc3\xa9t\xc3\xa9"},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::escapeControls(raw), shown);
+}
+
+namespace {
+
+// A job over its own src and dst below the test's folder, backed up once:
+// a.txt, sub/b.txt and sub/deep/c.txt.
+struct Backup {
+    std::string src, dst, name;
+};
+
+}  // namespace
+
+class CliRestoreTest : public CliTest {
+protected:
+    Backup backedUp(const std::string& name, const std::vector<std::string>& extra = {}) {
+        Backup b{work + "/" + name + "-src", work + "/" + name + "-dst", name};
+        ::mkdir(b.src.c_str(), 0755);
+        ::mkdir((b.src + "/sub").c_str(), 0750);
+        ::mkdir((b.src + "/sub/deep").c_str(), 0755);
+        writeFile(b.src + "/a.txt", "alpha");
+        writeFile(b.src + "/sub/b.txt", "bravo");
+        writeFile(b.src + "/sub/deep/c.txt", "charlie");
+        std::vector<std::string> add{"add-job", "--name", name, "--source", b.src, "--target", b.dst};
+        add.insert(add.end(), extra.begin(), extra.end());
+        EXPECT_EQ(cli(add).code, 0);
+        EXPECT_EQ(cli({"run", name}).code, 0);
+        return b;
+    }
+};
+
+TEST_F(CliRestoreTest, VersionsAreSetPerLocationShownAndListedNewestFirst) {
+    Backup b = backedUp("V", {"--remove-targets", "--versions", "3"});
+    const Result jobs = cli({"jobs", "--long"});
+    EXPECT_NE(jobs.out.find("\t" + b.src + "/\t" + b.dst + "/\tmirror\tversions 3\n"), std::string::npos) << jobs.out;
+    EXPECT_NE(cli({"show", "V"}).out.find("\tFile versions:\t3\n"), std::string::npos);
+    writeFile(b.src + "/a.txt", "alpha two");
+    ASSERT_EQ(cli({"run", "V"}).code, 0);
+    writeFile(b.src + "/a.txt", "alpha three!");
+    ASSERT_EQ(cli({"run", "V"}).code, 0);
+    const Result listed = cli({"versions", "V", b.src + "/a.txt"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    // id, local date and time, size; newest first.
+    const std::size_t firstEnd = listed.out.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos);
+    const std::string first = listed.out.substr(0, firstEnd), second = listed.out.substr(firstEnd + 1);
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2);
+    EXPECT_EQ(first.substr(first.rfind('\t') + 1), "9") << listed.out;
+    EXPECT_EQ(second.substr(second.rfind('\t') + 1), "5\n");
+    EXPECT_GT(first.substr(0, 25), second.substr(0, 25));
+    // The older one comes back by its id, below another folder.
+    const Result restored = cli({"restore", "V", b.src + "/a.txt", "--version", second.substr(0, 25), "--to", work + "/old"});
+    EXPECT_EQ(restored.code, 0) << restored.out;
+    EXPECT_EQ(readFile(work + "/old/a.txt"), "alpha");
+    EXPECT_EQ(cli({"restore", "V", b.src + "/a.txt", "--version", "bogus"}).code, 64);
+}
+
+TEST_F(CliRestoreTest, RestoresFilesAndFoldersToTheirPlaceOrBelowAFolder) {
+    struct Case {
+        std::string name;
+        std::string path;         // below the source
+        bool toFolder;
+        bool overwrite;
+        int code;
+        std::map<std::string, std::string> expected;  // below the destination root
+    };
+    const Case cases[] = {
+        {"file-place", "a.txt", false, false, 1, {{"a.txt", "local"}}},
+        {"file-place-over", "a.txt", false, true, 0, {{"a.txt", "alpha"}}},
+        {"file-dir", "a.txt", true, false, 0, {{"a.txt", "alpha"}}},
+        {"folder-place", "sub", false, false, 1, {{"sub/b.txt", "local"}, {"sub/deep/c.txt", "charlie"}}},
+        {"folder-place-over", "sub", false, true, 0, {{"sub/b.txt", "bravo"}, {"sub/deep/c.txt", "charlie"}}},
+        {"folder-dir", "sub", true, false, 0, {{"sub/b.txt", "bravo"}, {"sub/deep/c.txt", "charlie"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backup b = backedUp(c.name);
+        // The user damaged one file and lost another.
+        writeFile(b.src + "/a.txt", "local");
+        writeFile(b.src + "/sub/b.txt", "local");
+        ::unlink((b.src + "/sub/deep/c.txt").c_str());
+        ::rmdir((b.src + "/sub/deep").c_str());
+        const std::string root = c.toFolder ? work + "/" + c.name + "-out" : b.src;
+        std::vector<std::string> args{"restore", c.name, b.src + "/" + c.path};
+        if (c.toFolder) args.insert(args.end(), {"--to", root});
+        if (c.overwrite) args.push_back("--overwrite");
+        const Result r = cli(args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        for (const auto& [path, content] : c.expected) EXPECT_EQ(readFile(root + "/" + path), content) << path;
+        if (c.code == 1) {
+            EXPECT_NE(r.out.find("WARNING: Not replaced, it exists and differs: " + b.src + "/"), std::string::npos);
+        }
+        // Times and permissions come back with the content; the backup is untouched.
+        struct stat restored {}, backup {};
+        if (c.path == "sub" && ::stat((root + "/sub/deep/c.txt").c_str(), &restored) == 0) {
+            ::stat((b.dst + "/sub/deep/c.txt").c_str(), &backup);
+            EXPECT_EQ(restored.st_mtim.tv_sec, backup.st_mtim.tv_sec);
+            EXPECT_EQ(restored.st_mtim.tv_nsec, backup.st_mtim.tv_nsec);
+            EXPECT_EQ(restored.st_mode, backup.st_mode);
+        }
+        if (c.toFolder && c.path == "sub") {
+            struct stat folder {}, backupFolder {};
+            ::stat((root + "/sub").c_str(), &folder);
+            ::stat((b.dst + "/sub").c_str(), &backupFolder);
+            EXPECT_EQ(folder.st_mode, backupFolder.st_mode);
+            EXPECT_EQ(folder.st_mtim.tv_sec, backupFolder.st_mtim.tv_sec);
+        }
+        EXPECT_EQ(readFile(b.dst + "/a.txt"), "alpha");
+        EXPECT_EQ(readFile(b.dst + "/sub/b.txt"), "bravo");
+    }
+}
+
+TEST_F(CliRestoreTest, AFolderTheMirrorRemovedComesBackFromItsKeptVersions) {
+    Backup b = backedUp("M", {"--remove-targets", "--versions", "2"});
+    writeFile(b.src + "/keep-source-listed", "x");
+    for (const char* f : {"/sub/deep/c.txt", "/sub/b.txt"}) ::unlink((b.src + f).c_str());
+    ::rmdir((b.src + "/sub/deep").c_str());
+    ::rmdir((b.src + "/sub").c_str());
+    ASSERT_EQ(cli({"run", "M"}).code, 0);
+    ASSERT_FALSE(exists(b.dst + "/sub"));
+    const Result r = cli({"restore", "M", b.src + "/sub"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(readFile(b.src + "/sub/b.txt"), "bravo");
+    EXPECT_EQ(readFile(b.src + "/sub/deep/c.txt"), "charlie");
+}
+
+TEST_F(CliRestoreTest, LinksPlantedInTheBackupOrTheVersionsAreaAreNotFollowed) {
+    Backup b = backedUp("L", {"--versions", "2"});
+    const std::string outside = work + "/outside";
+    ::mkdir(outside.c_str(), 0755);
+    writeFile(outside + "/secret", "secret");
+    writeFile(outside + "/20200101-000000.000000000", "forged version");
+    // In the backup: a link to a file, and a link where a folder belongs.
+    ASSERT_EQ(::symlink((outside + "/secret").c_str(), (b.dst + "/sub/evil").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (b.dst + "/linked").c_str()), 0);
+    // In the versions area: the folder of a.txt's versions is a link to a folder of forged ones.
+    ::mkdir((b.dst + "/.strandkeep-versions").c_str(), 0700);
+    ASSERT_EQ(::symlink(outside.c_str(), (b.dst + "/.strandkeep-versions/a.txt").c_str()), 0);
+
+    Result r = cli({"restore", "L", b.src + "/sub", "--to", work + "/restored"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("WARNING: A link in the backup is not followed: " + b.dst + "/sub/evil"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(work + "/restored/sub/b.txt"), "bravo");
+    EXPECT_FALSE(exists(work + "/restored/sub/evil"));
+
+    r = cli({"restore", "L", b.src + "/linked/secret", "--to", work + "/restored2"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(exists(work + "/restored2/linked/secret"));
+
+    EXPECT_EQ(cli({"versions", "L", b.src + "/a.txt"}).out, "");
+    r = cli({"restore", "L", b.src + "/a.txt", "--version", "20200101-000000.000000000", "--to", work + "/restored3"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(exists(work + "/restored3/a.txt"));
+
+    // At the destination: a link where a folder belongs is not written through.
+    ::rename((b.src + "/sub").c_str(), (work + "/moved-sub").c_str());
+    ASSERT_EQ(::symlink(outside.c_str(), (b.src + "/sub").c_str()), 0);
+    r = cli({"restore", "L", b.src + "/sub/b.txt"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_FALSE(exists(outside + "/b.txt"));
+    EXPECT_EQ(readFile(outside + "/secret"), "secret");
 }
 
 namespace {

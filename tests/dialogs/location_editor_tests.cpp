@@ -140,9 +140,52 @@ private slots:
         editor.show();
         QCOMPARE(editor.eb_TargetStructure->text(), QString("data"));
         QVERIFY(editor.cb_Sync->isChecked());
-        QVERIFY(!editor.cb_Versions->isVisible());
+        QVERIFY(editor.cb_Versions->isVisible());
+        QVERIFY(!editor.cb_Versions->isChecked());
+        QCOMPARE(editor.eb_Versions->text(), QString("0"));
         QCOMPARE(editor.b_Ok->text(), QString("Ok"));
         QCOMPARE(job->State, int(IDLE));
+    }
+
+    void theVersionsPairFollowsEachOtherAndIsStored_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("typed");      // typed into the emptied box; "check" clicks the box
+        QTest::addColumn<bool>("checked");       // the box afterwards
+        QTest::addColumn<QString>("shown");      // the text afterwards
+        QTest::addColumn<int>("saved");
+        QTest::newRow("typed number checks") << 0 << "12" << true << "12" << 12;
+        QTest::newRow("emptied unchecks") << 3 << "" << false << "" << 0;
+        QTest::newRow("zero unchecks") << 3 << "0" << false << "0" << 0;
+        QTest::newRow("checking with zero gives one") << 0 << "check" << true << "1" << 1;
+        QTest::newRow("letters and signs are not taken") << 0 << "-4x" << true << "4" << 4;
+        QTest::newRow("unchecking stores zero") << 7 << "uncheck" << false << "7" << 0;
+    }
+    void theVersionsPairFollowsEachOtherAndIsStored() {
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, checked);
+        QFETCH(QString, shown);
+        QFETCH(int, saved);
+        job->Locations.push_back(std::make_unique<LOCATION_t>());
+        LOCATION_t* location = job->Locations.back().get();
+        location->Job = job;
+        location->SOURCE = "/data/";
+        location->TARGET = "/backup/";
+        location->FILE_VERSIONS = stored;
+        TForm_AddEditLocations editor(nullptr, *model, *job, location);
+        editor.show();
+        QCOMPARE(editor.cb_Versions->isChecked(), stored != 0);
+        QCOMPARE(editor.eb_Versions->text(), QString::number(stored));
+        if (typed == "check" || typed == "uncheck") {
+            editor.cb_Versions->click();
+        } else {
+            editor.eb_Versions->clear();
+            QTest::keyClicks(editor.eb_Versions, typed);
+        }
+        QCOMPARE(editor.cb_Versions->isChecked(), checked);
+        QCOMPARE(editor.eb_Versions->text(), shown);
+        editor.b_Ok->click();
+        QCOMPARE(location->FILE_VERSIONS, saved);
     }
 
     void theMirrorOptionAloneKeepsTheCaptionButIsStored() {

@@ -55,13 +55,29 @@ private slots:
         form->lv_JobsClick();
         for (const char* name : {"mm_EditJob", "mm_RunNow", "mm_StopJob", "mm_DeleteJob", "pop_RunNow", "pop_Stop"})
             QVERIFY2(enabled(*form, name) == fileAndRunStop, name);
-        for (const char* name : {"pop_Edit", "pop_Delete"}) QVERIFY2(enabled(*form, name) == popupEditDelete, name);
+        for (const char* name : {"pop_Edit", "pop_Delete", "pop_Restore", "mm_Restore"})
+            QVERIFY2(enabled(*form, name) == popupEditDelete, name);
         // Toolbar buttons are never disabled.
         for (QAction* action : form->findChild<QToolBar*>("ToolBar_Main")->actions()) QVERIFY(action->isEnabled());
         // The log items follow the log selection.
         QVERIFY(!enabled(*form, "pop_ViewLog"));
         QVERIFY(!enabled(*form, "pop_DeleteLog"));
         closeWindow(form);
+    }
+
+    void restoreOpensAWindowOfItsOwnForTheSelectedJob() {
+        for (const char* name : {"A", "B"}) storeJob({name, "", "", true});
+        auto form = openWindow(fastOptions());
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        selectRows(jobs, {1});
+        form->lv_JobsClick();
+        form->findChild<QAction*>("mm_Restore")->trigger();
+        QWidget* window = form->findChild<QWidget*>("Form_Restore");
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->windowTitle(), QString("Restore - B"));
+        window->close();
     }
 
     void withNoJobsNothingIsSelectedAndCommandsDoNothing() {

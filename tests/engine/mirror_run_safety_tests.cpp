@@ -32,12 +32,22 @@ bool waitFor(const std::string& path) {
 }
 
 // Gone, or a zombie waiting for a parent that is not ours to reap.
-bool processGone(pid_t pid) {
+bool processEnded(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
     if (!std::getline(file, stat)) return true;
     const std::size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// A signal to a process group is delivered to each member on its own schedule: a member may
+// still be on its way out just after the kill, so it is given a bounded while to go.
+bool processGone(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (processEnded(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return processEnded(pid);
 }
 
 }  // namespace

@@ -702,7 +702,11 @@ TEST_F(CliTest, ShowLogEscapesControlsOnATerminalAndStreamsALargeLog) {
     struct rusage usage {};
     ASSERT_EQ(::wait4(big, &status, 0, &usage), big);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory and quarantine dwarf the program's own: the peak says
+    // something only in a plain build.
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at the peak";
+#endif
 }
 
 TEST_F(CliTest, EveryMessageShowsControlCharactersEscaped) {

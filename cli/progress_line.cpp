@@ -13,9 +13,12 @@ namespace cli {
 
 ProgressLine::ProgressLine(engine::Model& model, bool enabled) : model_(model), enabled_(enabled && ::isatty(2)) {
     if (enabled_) drawer_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(wakeMutex_);
             while (!stop_) {
+                lock.unlock();
                 draw();
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                lock.lock();
+                wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_.load(); });
             }
         });
 }
@@ -53,7 +56,12 @@ void ProgressLine::draw() {
 }
 
 void ProgressLine::finish() {
-    if (!enabled_ || stop_.exchange(true)) return;
+    if (!enabled_) return;
+    {
+        std::lock_guard<std::mutex> g(wakeMutex_);
+        if (stop_.exchange(true)) return;
+    }
+    wake_.notify_all();
     if (drawer_.joinable()) drawer_.join();
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);

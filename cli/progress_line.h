@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,9 @@ private:
     const JOB_t* job_ = nullptr;
     std::uint64_t seen_ = 0, copied_ = 0, bytes_ = 0;
     std::atomic<bool> stop_{false};
+    // Wakes the drawer at once when the runs end, so the command never waits out a redraw.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
     std::thread drawer_;
 };
 

@@ -1,10 +1,13 @@
 #include <signal.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <set>
+#include <thread>
 
 #include "cli/catalogue_lock.h"
 #include "cli/commands.h"
@@ -34,11 +37,12 @@ sigset_t blockStopSignals() {
     return signals;
 }
 
-// Waits up to a tenth of a second for a stop signal; its number, or 0.
+// Waits for the next stop signal and returns its number.
 int waitForStopSignal(const sigset_t& signals) {
-    const timespec tenth{0, 100 * 1000 * 1000};
-    const int received = sigtimedwait(&signals, nullptr, &tenth);
-    return received > 0 ? received : 0;
+    for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) == 0 && received > 0) return received;
+    }
 }
 
 }  // namespace
@@ -154,14 +158,25 @@ int runCommand(Arguments& args, const CommonOptions& common) {
                 controller.StartJob(*job);
             }
         }
-        while (controller.ActiveWorkers() > 0) {
-            const int signal = waitForStopSignal(signals);
-            if (signal == 0 || received != 0) continue;
-            received = signal;
-            // Each run stops at its next step, removes its temporary file and writes its log.
-            controller.StopRuns();
-        }
+        // The command ends the moment its last run does: this thread waits for the workers
+        // themselves, and a thread of its own waits for stop signals.
+        std::atomic<int> signalled{0};
+        std::atomic<bool> runsEnded{false};
+        std::thread watcher([&] {
+            for (;;) {
+                const int signal = waitForStopSignal(signals);
+                if (runsEnded.load()) return;
+                int none = 0;
+                // Each run stops at its next step, removes its temporary file and writes its log.
+                if (signalled.compare_exchange_strong(none, signal)) controller.StopRuns();
+            }
+        });
         controller.WaitForWorkers();
+        runsEnded = true;
+        // A signal the watcher takes as its cue to go, never as a stop: the runs have ended.
+        pthread_kill(watcher.native_handle(), SIGHUP);
+        watcher.join();
+        received = signalled.load();
     }
     progress.finish();
     if (received != 0 && !common.quiet) std::fprintf(stderr, "strandkeep-cli: stopped by signal %d\n", received);
@@ -219,8 +234,7 @@ int daemonCommand(Arguments& args, const CommonOptions& common) {
     });
     controller.StartScheduler();
     if (!common.quiet) std::fprintf(stderr, "strandkeep-cli: scheduler running with %zu jobs\n", model.JobCount());
-    int received = 0;
-    while (received == 0) received = waitForStopSignal(signals);
+    const int received = waitForStopSignal(signals);
     if (!common.quiet) std::fprintf(stderr, "strandkeep-cli: stopping (signal %d)\n", received);
     // Every run stops at its next step, a before script's wait included, and writes its log.
     controller.Stop();

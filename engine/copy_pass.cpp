@@ -97,6 +97,13 @@ public:
     }
 
     void run() {
+        start();
+        for (const FileFolder_t& entry : location_.Entries)
+            if (!take(entry)) break;
+        finish();
+    }
+
+    void start() {
         OpenFolder root;
         root.sourceFolder = ensureSeparator(location_.SOURCE);
         root.relative = location_.TARGET_STRUCTURE;
@@ -105,15 +112,21 @@ public:
         platform::FileStatus existing;
         root.finish = !platform::statusOf(location_.TARGET + location_.TARGET_STRUCTURE, existing, false);
         open_.push_back(std::move(root));
-        for (const FileFolder_t& entry : location_.Entries) {
-            if (StopBeforeNextEntry(run_)) break;
-            while (open_.size() > 1 && open_.back().sourceFolder != *entry.Folder) closeFolder();
-            if (entry.IsFolder)
-                handleFolder(entry);
-            else
-                handleFile(entry);
-            ReportProgress(run_);
-        }
+    }
+
+    // The next entry in pre-order; false once the job is told to stop.
+    bool take(const FileFolder_t& entry) {
+        if (stopped_ || (stopped_ = StopBeforeNextEntry(run_))) return false;
+        while (open_.size() > 1 && open_.back().sourceFolder != *entry.Folder) closeFolder();
+        if (entry.IsFolder)
+            handleFolder(entry);
+        else
+            handleFile(entry);
+        ReportProgress(run_);
+        return true;
+    }
+
+    void finish() {
         // Also after a stop: a folder is never left private for good.
         while (!open_.empty()) closeFolder();
     }
@@ -367,6 +380,78 @@ private:
     std::vector<OpenFolder> open_;
     // A link where a target folder belongs is reported once; nothing below it is written.
     std::string blocked_;
+    bool stopped_ = false;
+};
+
+// The copy pass as the source is walked: each folder is listed, decided and copied before the
+// walk goes on. What the copy logs as warnings and errors is kept back until the location's
+// walk has ended, so the log reads as if the whole tree had been walked first.
+class StreamedCopy : public WalkVisitor {
+public:
+    StreamedCopy(JobRun& run, LOCATION_t& location, WalkVisitor* also)
+        : run_(run), location_(location), copy_(run, location), also_(also) {}
+    StreamedCopy(const StreamedCopy&) = delete;
+    StreamedCopy& operator=(const StreamedCopy&) = delete;
+    ~StreamedCopy() override {
+        // A pass that ended early (an exception on its way to the run) still logs what it met.
+        try {
+            for (const HeldEntry& entry : held_) AddLogEntry(run_, entry.Text, entry.Level);
+        } catch (...) {
+        }
+    }
+
+    void Listed(const std::string& folder, const std::vector<WalkItem>& items) override {
+        // Known before the folder's backup is first opened, where leftovers are cleared away.
+        const auto shared = std::make_shared<const std::string>(folder);
+        for (const WalkItem& item : items) {
+            if (item.kind != WalkItem::Kind::File || !HasTemporaryForm(item.name)) continue;
+            FileFolder_t entry;
+            entry.Name = item.name;
+            entry.Folder = shared;
+            run_.TemporaryLookalikes.insert(TargetPathFor(location_, entry));
+        }
+        if (also_) also_->Listed(folder, items);
+    }
+
+    void Entry(const FileFolder_t& entry) override {
+        held([&] { copy_.take(entry); });
+    }
+
+    void FolderDone(const std::string& folder, const std::vector<WalkItem>& items) override {
+        if (also_) also_->FolderDone(folder, items);
+    }
+
+    // The number of error entries the copy added.
+    std::uint64_t run() {
+        held([&] { copy_.start(); });
+        StreamFolder(run_, location_.SOURCE, location_, LinkPolicy::Follow, *this);
+        held([&] { copy_.finish(); });
+        std::uint64_t errors = 0;
+        for (const HeldEntry& entry : held_) {
+            errors += entry.Level == LOG_ERROR ? 1 : 0;
+            AddLogEntry(run_, entry.Text, entry.Level);
+        }
+        held_.clear();
+        return errors;
+    }
+
+private:
+    template <typename Step>
+    void held(Step step) {
+        struct Restore {
+            JobRun& run;
+            std::vector<HeldEntry>* before;
+            ~Restore() { run.Hold = before; }
+        } restore{run_, run_.Hold};
+        run_.Hold = &held_;
+        step();
+    }
+
+    JobRun& run_;
+    LOCATION_t& location_;
+    LocationCopy copy_;
+    WalkVisitor* also_;
+    std::vector<HeldEntry> held_;
 };
 
 // The actions of a real run. A copy itself is made by CopyOneFile, which the pass calls with
@@ -424,6 +509,10 @@ std::uint64_t RecordingActions::MeasureTimeStep(const platform::FolderHandle& fo
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     LocationCopy(run, location).run();
+}
+
+std::uint64_t WalkAndCopy(JobRun& run, LOCATION_t& location, WalkVisitor* also) {
+    return StreamedCopy(run, location, also).run();
 }
 
 }  // namespace engine

@@ -17,6 +17,14 @@ inline constexpr std::size_t kMaxNameLength = 255;
 // folders and copies what is new or changed.
 void CheckAndCopy(JobRun& run, LOCATION_t& location);
 
+class WalkVisitor;
+
+// Both phases of the copy pass at once: walks the location's source and copies each folder's
+// new and changed files before the walk moves on, so only the open folders' listings are held,
+// never the tree. `also` (when given) follows the walk too. The log reads as if the walk had
+// ended before the copies began. Returns the number of error entries the copies added.
+std::uint64_t WalkAndCopy(JobRun& run, LOCATION_t& location, WalkVisitor* also = nullptr);
+
 // The target path that mirrors a source entry:
 // TARGET + TARGET_STRUCTURE + (entry path relative to SOURCE).
 std::string TargetPathFor(const LOCATION_t& location, const FileFolder_t& entry);

@@ -6,6 +6,10 @@
 namespace engine {
 
 void AddLogEntry(JobRun& run, const std::string& text, int level) {
+    if (run.Hold && (level == LOG_WARNING || level == LOG_ERROR)) {
+        run.Hold->push_back(HeldEntry{text, level});
+        return;
+    }
     if (level == LOG_ERROR) ++run.Errors;
     LOG_t* log = run.Job ? run.Job->CurrentLog.get() : nullptr;
     if (!log) return;

@@ -1,5 +1,6 @@
 #include "engine/run_job.h"
 
+#include <atomic>
 #include <exception>
 
 #include "engine/copy_pass.h"
@@ -7,6 +8,7 @@
 #include "engine/leftover_temporaries.h"
 #include "engine/link_rules.h"
 #include "engine/location_guard.h"
+#include "engine/mirror_findings.h"
 #include "engine/model.h"
 #include "engine/scripts.h"
 #include "engine/sync_pass.h"
@@ -15,6 +17,14 @@
 #include "platform/file_system.h"
 
 namespace engine {
+
+namespace {
+
+std::atomic<bool> wholeTreeWalk{false};
+
+}  // namespace
+
+void setWholeTreeWalkForTesting(bool wholeTree) { wholeTreeWalk = wholeTree; }
 
 void CloseCounters(JobRun& run) {
     LOG_t& log = *run.Job->CurrentLog;
@@ -68,21 +78,41 @@ void CopyLocations(Model& model, JobRun& run, JOB_t& job) {
         // Where versions are kept, a source item of the versions area's name would be copied
         // into that area; it is left out with a warning.
         run.ReservedName = location.FILE_VERSIONS > 0 ? kVersionsFolderName : "";
-        WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
-        run.ReservedName.clear();
         run.TemporaryLookalikes.clear();
-        for (const FileFolder_t& entry : location.Entries)
-            if (!entry.IsFolder && HasTemporaryForm(entry.Name)) run.TemporaryLookalikes.insert(TargetPathFor(location, entry));
-        const std::uint64_t failuresBefore = run.Errors + run.CopyFailures;
-        CheckAndCopy(run, location);
-        ClearEntries(location);
+        run.Mirrors.erase(&location);
+        // Only what the copy fails at holds the mirror back: a source folder the walk could
+        // not list keeps its backups by itself.
+        bool copyFailed = false;
+        if (wholeTreeWalk) {
+            WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
+            run.ReservedName.clear();
+            for (const FileFolder_t& entry : location.Entries)
+                if (!entry.IsFolder && HasTemporaryForm(entry.Name))
+                    run.TemporaryLookalikes.insert(TargetPathFor(location, entry));
+            const std::uint64_t failuresBefore = run.Errors + run.CopyFailures;
+            CheckAndCopy(run, location);
+            ClearEntries(location);
+            copyFailed = run.Errors + run.CopyFailures != failuresBefore;
+        } else {
+            // A mirror finds what to delete on the way, folder by folder; it deletes only
+            // after the whole copy pass, and only if that completed.
+            std::unique_ptr<MirrorFinder> mirror;
+            if (location.REMOVE_TARGETS) mirror = std::make_unique<MirrorFinder>(run, location, MirrorReservedName(location));
+            const std::uint64_t failuresBefore = run.CopyFailures;
+            copyFailed = WalkAndCopy(run, location, mirror.get()) + run.CopyFailures != failuresBefore;
+            run.ReservedName.clear();
+            if (mirror) {
+                std::shared_ptr<MirrorFindings> found = mirror->Take();
+                if (found) run.Mirrors[&location] = std::move(found);
+            }
+        }
         if (!location.REMOVE_TARGETS) continue;
         const std::string targetRoot = location.TARGET + location.TARGET_STRUCTURE;
         if (StopRequested(run))
             run.NoDeletions[&location] =
                 "WARNING: The run was stopped before the copy completed, nothing is deleted from the target folder: " +
                 targetRoot;
-        else if (run.Errors + run.CopyFailures != failuresBefore)
+        else if (copyFailed)
             run.NoDeletions[&location] =
                 "WARNING: Some files could not be copied, nothing is deleted from the target folder: " + targetRoot;
     }

@@ -24,6 +24,10 @@ inline constexpr const char* kNoLocationsEntry = "WARNING: The job has no locati
 // The warning a run adds when a stop request ended it before it finished.
 inline constexpr const char* kStoppedEntry = "WARNING: The run was stopped before it finished.";
 
+// Makes every run record the whole source tree before it copies and walk the target again
+// for the mirror, as the streamed pass is checked against (false goes back to streaming).
+void setWholeTreeWalkForTesting(bool wholeTree);
+
 // Moves the run's counters into its log.
 void CloseCounters(JobRun& run);
 

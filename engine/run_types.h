@@ -21,6 +21,14 @@ class RunActions;
 // Run log entry levels.
 enum LogLevel : int { LOG_WARNING = 1, LOG_ERROR = 2, LOG_COPIED = 3, LOG_DELETED = 4 };
 
+// A warning or error entry kept back to be added to the log later, where the log's order puts it.
+struct HeldEntry {
+    std::string Text;
+    int Level = 0;
+};
+
+struct MirrorFindings;
+
 // The working state of one job run, touched only by the run's own thread.
 struct JobRun {
     std::uint64_t FilesSeen = 0;
@@ -73,6 +81,12 @@ struct JobRun {
         std::shared_ptr<platform::RunningProgram> Program;
     };
     std::vector<StartedScript> Scripts;
+    // While set, warning and error entries are kept here instead of being added to the log
+    // (copied and deleted lines are never kept back: their sections keep their order anyway).
+    std::vector<HeldEntry>* Hold = nullptr;
+    // What each mirrored location's copy pass found for its mirror while it went through the
+    // target folder by folder: the mirror pass acts on it instead of walking the target again.
+    std::map<const LOCATION_t*, std::shared_ptr<MirrorFindings>> Mirrors;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

@@ -125,6 +125,15 @@ void deleteKeepingVersions(JobRun& run, VersionsArea& versions, const platform::
 
 }  // namespace
 
+std::string MirrorReservedName(const LOCATION_t& location) {
+    // The versions area is never mirrored away, not even after versions were turned off;
+    // only a source that has an item of its name itself (with versions off) backs it up.
+    platform::FileStatus sourceItem;
+    const bool sourceHasName =
+        platform::statusOf(location.SOURCE + kVersionsFolderName, sourceItem, false) || errno != ENOENT;
+    return location.FILE_VERSIONS > 0 || !sourceHasName ? kVersionsFolderName : "";
+}
+
 std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry) {
     std::string rest = removePrefix(entry.FullPath(), location.TARGET);
     if (!location.TARGET_STRUCTURE.empty()) rest = removePrefix(rest, location.TARGET_STRUCTURE);
@@ -165,12 +174,22 @@ void SyncJob(JobRun& run, JOB_t& job) {
             AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
             continue;
         }
-        // The versions area is never mirrored away, not even after versions were turned off;
-        // only a source that has an item of its name itself (with versions off) backs it up.
-        platform::FileStatus sourceItem;
-        const bool sourceHasName =
-            platform::statusOf(location.SOURCE + kVersionsFolderName, sourceItem, false) || errno != ENOENT;
-        run.ReservedName = location.FILE_VERSIONS > 0 || !sourceHasName ? kVersionsFolderName : "";
+        const auto found = run.Mirrors.find(&location);
+        if (found != run.Mirrors.end() && found->second) {
+            // The copy pass went through the target folder by folder beside the source and kept
+            // what the mirror needs; what it found is logged where a walk of the target would
+            // have logged it.
+            const std::shared_ptr<MirrorFindings> kept = found->second;
+            run.Mirrors.erase(found);
+            const MirrorFindings& findings = *kept;
+            for (const HeldEntry& entry : findings.WalkEntries) AddLogEntry(run, entry.Text, entry.Level);
+            for (const HeldEntry& entry : findings.JudgeEntries) AddLogEntry(run, entry.Text, entry.Level);
+            if (StopBeforeNextEntry(run)) continue;
+            const bool held = MassDeletionHeld(run, location, findings.Candidates, findings.BackedUp);
+            DeleteMirrorCandidates(run, location, findings.Candidates, held);
+            continue;
+        }
+        run.ReservedName = MirrorReservedName(location);
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
         run.ReservedName.clear();
         const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
@@ -205,10 +224,16 @@ bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector
 }
 
 std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets) {
+    std::vector<MirrorCandidate> candidates;
+    JudgeMirrorEntries(run, location, targets, location.Entries, candidates);
+    return candidates;
+}
+
+void JudgeMirrorEntries(JobRun& run, const LOCATION_t& location, const JobTargets& targets,
+                        const std::deque<FileFolder_t>& entries, std::vector<MirrorCandidate>& candidates) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     const utility::QUTILITY& u = utility::sharedUtility();
-    std::vector<MirrorCandidate> candidates;
     // Sources are looked up inside their open folder, reopened when the folder changes.
     platform::FolderHandle sourceFolder;
     // A target folder whose source could not be examined, or that goes as a whole: nothing
@@ -268,11 +293,10 @@ std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t&
         candidates.push_back(std::move(candidate));
         if (entry.IsFolder) deletedBelow = u.ensureTrailingSeparator(targetPath);  // removed with its folder
     };
-    for (const FileFolder_t& entry : location.Entries) {
+    for (const FileFolder_t& entry : entries) {
         if (StopBeforeNextEntry(run)) break;
         judge(entry);
     }
-    return candidates;
 }
 
 void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates,

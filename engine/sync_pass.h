@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct MirrorCandidate {
 // The first step of a mirror: which of the location's recorded target entries no source of the
 // job backs up any more. A folder stands for everything in it. Deletes nothing.
 std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets);
+// As FindMirrorCandidates over the given target entries (in pre-order, a folder's whole
+// content after it), appending to candidates.
+void JudgeMirrorEntries(JobRun& run, const LOCATION_t& location, const JobTargets& targets,
+                        const std::deque<FileFolder_t>& entries, std::vector<MirrorCandidate>& candidates);
+
+// What a mirror finds in a location's target: the entries its walk of the target logs and
+// those its judging of the items logs (each in the order of a walk of the target), the items
+// to delete, and how many items the walk records (what the mass-deletion guard measures by).
+struct MirrorFindings {
+    std::vector<HeldEntry> WalkEntries;
+    std::vector<HeldEntry> JudgeEntries;
+    std::vector<MirrorCandidate> Candidates;
+    std::uint64_t BackedUp = 0;
+};
 // The second step: deletes the candidates, each inside its target folder reached without
 // following a link; a temporary file another copy still holds is left alone.
 // The deletions go through the run's actions (a dry run lists them, held back or not).
@@ -54,6 +69,10 @@ bool MassDeletionHeld(JobRun& run, const LOCATION_t& location, const std::vector
 // The error entry for a target whose path holds a link of another user, followed by the link.
 inline constexpr const char* kForeignTargetLink =
     "ERROR: A link owned by another user stands in the target folder's path, the location is skipped: ";
+// The name at the top of the target that a mirror passes over: the versions area's, unless
+// versions are off and the source holds an item of that name itself.
+std::string MirrorReservedName(const LOCATION_t& location);
+
 // The source path a target entry mirrors: SOURCE + (path relative to TARGET + TARGET_STRUCTURE).
 std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry);
 

@@ -45,9 +45,12 @@ bool inside(const std::string& path, const std::string& folder) {
            path[folder.size()] == platform::kPathSeparator;
 }
 
-void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, OpenFolders& open) {
+// Lists the folder and decides what the walk makes of each item; false (with the error entry)
+// when it cannot be listed, or quietly for a folder of the kernel's own. On success the folder
+// is pushed onto `open`.
+bool listFolder(JobRun& run, const std::string& folder, const LOCATION_t& location, LinkPolicy links,
+                OpenFolders& open, std::vector<WalkItem>& items) {
     run.StopSeen = false;
-    if (folder.empty() || folder.back() != platform::kPathSeparator) folder.push_back(platform::kPathSeparator);
     const bool source = links == LinkPolicy::Follow;
     // What the source walk could not read, the mirror pass must not take for gone.
     const auto unreadable = [&](const std::string& path) {
@@ -57,7 +60,7 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
     if (!reader.open(folder)) {
         AddLogEntry(run, "ERROR: Unable to open directory: " + folder, LOG_ERROR);
         unreadable(folder);
-        return;
+        return false;
     }
     std::pair<std::uint64_t, std::uint64_t> self{0, 0};
     reader.identity(self.first, self.second);
@@ -67,92 +70,152 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
         if (open.empty())
             AddLogEntry(run, "WARNING: Skipped a folder of a system file system that holds no data: " + folder,
                         LOG_WARNING);
-        return;
+        return false;
     }
     open.push_back(self);
-    const auto sharedFolder = std::make_shared<const std::string>(folder);
-
-    std::string name;
-    platform::FileStatus st;
+    const auto skip = [](WalkItem& item, std::string entry, int level) {
+        item.kind = WalkItem::Kind::Skipped;
+        item.entry = std::move(entry);
+        item.level = level;
+    };
+    WalkItem item;
     bool known = false;
-    while (reader.next(name, st, source, known)) {
-        if (StopBeforeNextEntry(run)) break;
-        if (name == "." || name == "..") continue;
+    while (reader.next(item.name, item.status, source, known)) {
+        if (item.name == "." || item.name == "..") continue;
+        item.kind = WalkItem::Kind::Skipped;
+        item.entry.clear();
+        item.level = 0;
+        const std::string& name = item.name;
+        const platform::FileStatus& st = item.status;
         if (open.size() == 1 && !run.ReservedName.empty() && name == run.ReservedName) {
             if (source)
-                AddLogEntry(run, "WARNING: Skipped an item whose name the versions of the backup use: " + folder + name,
-                            LOG_WARNING);
-            continue;
-        }
-        // Excluded entries are left alone entirely: not entered, not recorded, not reported.
-        if (!IsIncluded(name, folder, location)) continue;
-        if (!known) {
-            AddLogEntry(run, "WARNING: Unable to open file: " + folder + name, LOG_WARNING);
+                skip(item, "WARNING: Skipped an item whose name the versions of the backup use: " + folder + name,
+                     LOG_WARNING);
+        } else if (!IsIncluded(name, folder, location)) {
+            // Excluded entries are left alone entirely: not entered, not recorded, not reported.
+        } else if (!known) {
+            skip(item, "WARNING: Unable to open file: " + folder + name, LOG_WARNING);
             unreadable(folder + name);
-            continue;
-        }
-        if (st.viaLink && source) {
-            // Another user's link would let a backup carry what that user could not read (a
-            // root's backup holding /etc/shadow). Its backup, if any, is not taken for gone.
-            std::string link;
-            if (!SourceLinksTrusted(platform::resolvedPath(folder) + platform::kPathSeparator + name, link)) {
-                AddLogEntry(run, "WARNING: Skipped a link owned by another user: " + folder + name, LOG_WARNING);
-                unreadable(folder + name);
-                continue;
-            }
-        }
-        if (st.viaLink) {
-            // Followed, a link into the target, or to a folder that holds it, would copy the
-            // backup into itself, one level deeper every run.
-            const std::string resolved = platform::resolvedPath(folder + name);
-            if (inside(resolved, run.ResolvedTarget) ||
-                (st.kind == EntryKind::Folder && inside(run.ResolvedTarget, resolved))) {
-                AddLogEntry(run, "WARNING: Skipped a link that leads into the target folder: " + folder + name,
-                            LOG_WARNING);
-                continue;
-            }
-        }
-        if (source && st.kind == EntryKind::SymbolicLink) {
-            // A link whose destination cannot be examined (a drive unplugged behind it): its
-            // backup must not be taken for gone.
-            unreadable(folder + name);
-        }
-        if (st.kind == EntryKind::Folder && source && st.device == run.TargetIdentity.first &&
-            st.inode == run.TargetIdentity.second && run.TargetIdentity.second != 0) {
-            // Reached another way than by its path (a bind mount): never walked as a source.
-            AddLogEntry(run, "WARNING: Skipped the target folder, met inside the source: " + folder + name,
-                        LOG_WARNING);
-            continue;
-        }
-        if (st.kind == EntryKind::Folder) {
-            bool loops = false;
-            for (const auto& id : open) loops = loops || (id.first == st.device && id.second == st.inode);
-            if (loops) {
-                AddLogEntry(run, "WARNING: Skipped a folder that leads back into its own path: " + folder + name,
-                            LOG_WARNING);
-                continue;
-            }
-            location.Entries.push_back(makeEntry(name, sharedFolder, st, true));
-            walk(run, folder + name, location, links, open);
-        } else if (st.kind == EntryKind::Special && source) {
-            // A FIFO, socket or device would block the copy or make no sense in a backup.
-            AddLogEntry(run, "WARNING: Skipped a file that is not a regular file: " + folder + name, LOG_WARNING);
         } else {
-            // Regular files; in a target tree also links and special files, as leaves; in a
-            // source tree a dangling link, whose copy then reports that it cannot be opened.
-            location.Entries.push_back(makeEntry(name, sharedFolder, st, false));
-            ++run.FilesSeen;
+            std::string link;
+            if (st.viaLink && source &&
+                !SourceLinksTrusted(platform::resolvedPath(folder) + platform::kPathSeparator + name, link)) {
+                // Another user's link would let a backup carry what that user could not read (a
+                // root's backup holding /etc/shadow). Its backup, if any, is not taken for gone.
+                skip(item, "WARNING: Skipped a link owned by another user: " + folder + name, LOG_WARNING);
+                unreadable(folder + name);
+            } else if (st.viaLink && [&] {
+                           // Followed, a link into the target, or to a folder that holds it, would
+                           // copy the backup into itself, one level deeper every run.
+                           const std::string resolved = platform::resolvedPath(folder + name);
+                           return inside(resolved, run.ResolvedTarget) ||
+                                  (st.kind == EntryKind::Folder && inside(run.ResolvedTarget, resolved));
+                       }()) {
+                skip(item, "WARNING: Skipped a link that leads into the target folder: " + folder + name, LOG_WARNING);
+            } else {
+                if (source && st.kind == EntryKind::SymbolicLink) {
+                    // A link whose destination cannot be examined (a drive unplugged behind it):
+                    // its backup must not be taken for gone.
+                    unreadable(folder + name);
+                }
+                bool loops = false;
+                if (st.kind == EntryKind::Folder)
+                    for (const auto& id : open) loops = loops || (id.first == st.device && id.second == st.inode);
+                if (st.kind == EntryKind::Folder && source && st.device == run.TargetIdentity.first &&
+                    st.inode == run.TargetIdentity.second && run.TargetIdentity.second != 0) {
+                    // Reached another way than by its path (a bind mount): never walked as a source.
+                    skip(item, "WARNING: Skipped the target folder, met inside the source: " + folder + name,
+                         LOG_WARNING);
+                } else if (loops) {
+                    skip(item, "WARNING: Skipped a folder that leads back into its own path: " + folder + name,
+                         LOG_WARNING);
+                } else if (st.kind == EntryKind::Folder) {
+                    item.kind = WalkItem::Kind::Folder;
+                } else if (st.kind == EntryKind::Special && source) {
+                    // A FIFO, socket or device would block the copy or make no sense in a backup.
+                    skip(item, "WARNING: Skipped a file that is not a regular file: " + folder + name, LOG_WARNING);
+                } else {
+                    // Regular files; in a target tree also links and special files, as leaves; in a
+                    // source tree a dangling link, whose copy then reports that it cannot be opened.
+                    item.kind = WalkItem::Kind::File;
+                }
+            }
         }
-        if (run.StopSeen) break;
+        items.push_back(std::move(item));
+        item = WalkItem();
     }
-    open.pop_back();
+    return true;
+}
+
+// Hands on the listed items of the folder in order, each folder followed by its content.
+void handOn(JobRun& run, const std::string& folder, const LOCATION_t& location, LinkPolicy links, OpenFolders& open,
+            const std::vector<WalkItem>& items, WalkVisitor& visitor) {
+    const auto sharedFolder = std::make_shared<const std::string>(folder);
+    bool stopped = false;
+    for (const WalkItem& item : items) {
+        if (StopBeforeNextEntry(run)) {
+            stopped = true;
+            break;
+        }
+        if (!item.entry.empty()) AddLogEntry(run, item.entry, item.level);
+        if (item.kind == WalkItem::Kind::Folder) {
+            const std::string inner = folder + item.name + platform::kPathSeparator;
+            std::vector<WalkItem> content;
+            const bool listed = listFolder(run, inner, location, links, open, content);
+            if (listed) visitor.Listed(inner, content);
+            visitor.Entry(makeEntry(item.name, sharedFolder, item.status, true));
+            if (listed) {
+                handOn(run, inner, location, links, open, content, visitor);
+                open.pop_back();
+            }
+        } else if (item.kind == WalkItem::Kind::File) {
+            ++run.FilesSeen;
+            visitor.Entry(makeEntry(item.name, sharedFolder, item.status, false));
+        }
+        if (run.StopSeen) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) visitor.FolderDone(folder, items);
+}
+
+class IntoEntries : public WalkVisitor {
+public:
+    explicit IntoEntries(std::deque<FileFolder_t>& entries) : entries_(entries) {}
+    void Entry(const FileFolder_t& entry) override { entries_.push_back(entry); }
+
+private:
+    std::deque<FileFolder_t>& entries_;
+};
+
+void stream(JobRun& run, std::string folder, const LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor) {
+    if (folder.empty() || folder.back() != platform::kPathSeparator) folder.push_back(platform::kPathSeparator);
+    OpenFolders open;
+    std::vector<WalkItem> items;
+    if (!listFolder(run, folder, location, links, open, items)) return;
+    visitor.Listed(folder, items);
+    handOn(run, folder, location, links, open, items, visitor);
 }
 
 }  // namespace
 
+void StreamFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor) {
+    stream(run, std::move(folder), location, links, visitor);
+}
+
 void WalkFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links) {
-    OpenFolders open;
-    walk(run, std::move(folder), location, links, open);
+    IntoEntries into(location.Entries);
+    stream(run, std::move(folder), location, links, into);
+}
+
+void RecordTargetItem(JobRun& run, const std::string& folder, const std::string& name, const platform::FileStatus& status,
+                      const LOCATION_t& location, std::deque<FileFolder_t>& into) {
+    const bool isFolder = status.kind == EntryKind::Folder;
+    into.push_back(makeEntry(name, std::make_shared<const std::string>(folder), status, isFolder));
+    if (!isFolder) return;
+    IntoEntries visitor(into);
+    stream(run, folder + name, location, LinkPolicy::Leaf, visitor);
 }
 
 bool ReadEntryInfo(const std::string& path, FileFolder_t& entry) {

@@ -27,6 +27,10 @@ public:
     // destination (a dangling link reports itself). statusKnown is false when the entry
     // vanished or cannot be examined; its kind is then Special.
     bool next(std::string& name, FileStatus& status, bool followLinks, bool& statusKnown);
+    // Next entry's name and kind as the folder's listing tells them, without looking the entry
+    // up where the file system says (a link is reported as a link). Where it does not say, the
+    // entry is looked up; kindKnown is false when that failed.
+    bool nextKind(std::string& name, EntryKind& kind, bool& kindKnown);
     // Device and inode of the open folder itself.
     bool identity(std::uint64_t& device, std::uint64_t& inode) const;
     // True for the kernel's own file systems (proc, sysfs, cgroup and the like), whose

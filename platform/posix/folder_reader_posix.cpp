@@ -52,6 +52,25 @@ bool FolderReader::next(std::string& name, FileStatus& status, bool followLinks,
     return true;
 }
 
+bool FolderReader::nextKind(std::string& name, EntryKind& kind, bool& kindKnown) {
+    if (!impl_->dir) return false;
+    dirent* entry = ::readdir(impl_->dir);
+    if (!entry) return false;
+    name.assign(entry->d_name);
+    kindKnown = true;
+    switch (entry->d_type) {
+        case DT_DIR: kind = EntryKind::Folder; return true;
+        case DT_REG: kind = EntryKind::RegularFile; return true;
+        case DT_LNK: kind = EntryKind::SymbolicLink; return true;
+        case DT_UNKNOWN: break;
+        default: kind = EntryKind::Special; return true;
+    }
+    FileStatus status;
+    kindKnown = posix::statusAt(::dirfd(impl_->dir), entry->d_name, false, status);
+    kind = status.kind;
+    return true;
+}
+
 bool FolderReader::identity(std::uint64_t& device, std::uint64_t& inode) const {
     if (!impl_->dir) return false;
     FileStatus st;

@@ -177,11 +177,12 @@ TEST_F(EngineTest, AStopRequestEndsEveryPassAndTheLogIsStillWritten) {
     EXPECT_EQ(job->Logs.front()->Files, 0u);
     EXPECT_EQ(job->Logs.front()->Copied, 0u);
 
-    // Stopped during the copy: what was copied stays, the rest waits for the next run.
+    // Stopped during the copy: what was copied stays, the rest waits for the next run. The
+    // walk goes on beside the copy, so it ends there too: Files counts what the run reached.
     engine_test::StopAfter stop(model.get(), job, 3);
     model->SetJobState(*job, STARTING);
     engine::RunJob(*model, *job, &stop);
-    EXPECT_EQ(job->Logs.front()->Files, 10u);
+    EXPECT_EQ(job->Logs.front()->Files, 3u);
     EXPECT_EQ(job->Logs.front()->Copied, 3u);
     EXPECT_EQ(job->State, IDLE);
 }

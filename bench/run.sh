@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Whole-run benchmarks of strandkeep-cli against cp -a and rsync -a on generated trees.
-# Prints a table of medians over RUNS runs, the ratio to each peer measured in the same run,
-# and peak resident memory. Sizes can be scaled down for a quick look:
+# Whole-run benchmarks of strandkeep-cli against cp -a, rsync -a and rclone sync on generated
+# trees. Prints a table of medians over RUNS runs, the ratio to each peer measured in the same
+# run, and peak resident memory. Sizes can be scaled down for a quick look:
 #   bash bench/run.sh                      # the full set (about 1 GB and up to 1,000,000 files)
-#   FILES=20000 BIG=268435456 TOTAL=1000000000 SMALL=200000 GROWTH="20000 200000 1000000" bash bench/run.sh
-# Work happens under BENCH_DIR (default: a fresh folder in $TMPDIR or /tmp), removed at the end.
+#   FILES=20000 BIG=268435456 TOTAL=1000000000 SMALL=200000 GROWTH="20000 200000 1000000" \
+#     MILLION=1000000 MILLION_RUNS=1 bash bench/run.sh
+# MILLION=0 leaves out the rows of a tree of that many files (first copy and nothing changed,
+# each tool once per MILLION_RUNS). Work happens under BENCH_DIR (default: a fresh folder in
+# $TMPDIR or /tmp), removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 RUNS=${RUNS:-5}
@@ -13,6 +16,10 @@ TOTAL=${TOTAL:-1000000000}
 BIG=${BIG:-268435456}
 SMALL=${SMALL:-200000}
 GROWTH=${GROWTH:-"20000 200000 1000000"}
+MILLION=${MILLION:-1000000}
+MILLION_RUNS=${MILLION_RUNS:-1}
+# rclone needs no configuration for local folders; it must not read or write the user's.
+export RCLONE_CONFIG=/dev/null
 bash "$root/scripts/install-packages.sh" >&2
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRANDKEEP_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j2 >&2
@@ -59,48 +66,68 @@ job first "$work/first" "$work/first-sk"
 measure sk-first 'rm -rf "$work/first-sk"' "$cli" --quiet run first
 measure cp-first 'rm -rf "$work/first-cp"' cp -a "$work/first" "$work/first-cp"
 measure rsync-first 'rm -rf "$work/first-rs"' rsync -a "$work/first/" "$work/first-rs/"
+measure rclone-first 'rm -rf "$work/first-rc"' rclone sync -q "$work/first" "$work/first-rc"
 read -r t m < <(result sk-first); read -r tc _ < <(result cp-first); read -r tr _ < <(result rsync-first)
-row "first copy, $FILES files: strandkeep" "$t" "$((m / 1024))" "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr")"
+read -r tk mk < <(result rclone-first)
+row "first copy, $FILES files: strandkeep" "$t" "$((m / 1024))" \
+    "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
 row "first copy: cp -a" "$tc" "" ""
 row "first copy: rsync -a" "$tr" "" ""
-rm -rf "$work/first" "$work/first-sk" "$work/first-cp" "$work/first-rs"
+row "first copy: rclone sync" "$tk" "$((mk / 1024))" ""
+rm -rf "$work/first" "$work/first-sk" "$work/first-cp" "$work/first-rs" "$work/first-rc"
 
 # 2. to 4. on a tree of small files.
 "$maketree" "$work/small" "$SMALL" "$((SMALL * 2000))" 0 2
 job small "$work/small" "$work/small-sk"  # no mirror: rsync -a does not delete either
 "$cli" --quiet run small >/dev/null || true
 rsync -a "$work/small/" "$work/small-rs/"
+rclone sync -q "$work/small" "$work/small-rc"
 measure sk-nothing ':' "$cli" --quiet run small
 measure rs-nothing ':' rsync -a "$work/small/" "$work/small-rs/"
-read -r t m < <(result sk-nothing); read -r tr _ < <(result rs-nothing)
-row "nothing changed, $SMALL files: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+measure rc-nothing ':' rclone sync -q "$work/small" "$work/small-rc"
+read -r t m < <(result sk-nothing); read -r tr _ < <(result rs-nothing); read -r tk mk < <(result rc-nothing)
+row "nothing changed, $SMALL files: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
 row "nothing changed: rsync -a" "$tr" "" ""
+row "nothing changed: rclone sync" "$tk" "$((mk / 1024))" ""
+
+# The same as a mirror job, against rsync's own deleting run (the usual way to keep a copy).
+job smallmirror "$work/small" "$work/small-sk" --remove-targets
+measure sk-nothing-mirror ':' "$cli" --quiet run smallmirror
+measure rs-nothing-mirror ':' rsync -a --delete "$work/small/" "$work/small-rs/"
+read -r t m < <(result sk-nothing-mirror); read -r tr _ < <(result rs-nothing-mirror)
+row "nothing changed, mirror job: strandkeep" "$t" "$((m / 1024))" "rsync --delete $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
+row "nothing changed: rsync -a --delete" "$tr" "" ""
 
 touch_some() {  # changes 1% of the files
   find "$work/small" -name '*.dat' | awk 'NR % 100 == 0' | while read -r f; do printf x >> "$f"; done
 }
 measure sk-onepct 'touch_some' "$cli" --quiet run small
 measure rs-onepct 'touch_some' rsync -a "$work/small/" "$work/small-rs/"
-read -r t m < <(result sk-onepct); read -r tr _ < <(result rs-onepct)
-row "1% changed: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+measure rc-onepct 'touch_some' rclone sync -q "$work/small" "$work/small-rc"
+read -r t m < <(result sk-onepct); read -r tr _ < <(result rs-onepct); read -r tk _ < <(result rc-onepct)
+row "1% changed: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
 row "1% changed: rsync -a" "$tr" "" ""
+row "1% changed: rclone sync" "$tk" "" ""
 
 # 4. Mirror after 10% deleted: each run starts from a full target and a source missing 10%.
 restore_and_delete() {
   # Hard-linked copies (cp -al) make each run's starting point quickly; deleting a link is
   # still a deletion for the mirror pass.
-  rm -rf "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
+  rm -rf "$work/small-cut" "$work/cut-sk" "$work/cut-rs" "$work/cut-rc"
   cp -al "$work/small" "$work/small-cut"
   find "$work/small-cut" -name '*.dat' | awk 'NR % 10 == 0' | xargs rm -f
-  cp -al "$work/small-rs" "$work/cut-sk"; cp -al "$work/small-rs" "$work/cut-rs"
+  cp -al "$work/small-rs" "$work/cut-sk"; cp -al "$work/small-rs" "$work/cut-rs"; cp -al "$work/small-rs" "$work/cut-rc"
 }
 job cut "$work/small-cut" "$work/cut-sk" --remove-targets
 measure sk-mirror 'restore_and_delete' "$cli" --quiet run cut
 measure rs-mirror 'restore_and_delete' rsync -a --delete "$work/small-cut/" "$work/cut-rs/"
-read -r t m < <(result sk-mirror); read -r tr _ < <(result rs-mirror)
-row "mirror after 10% deleted: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr")"
+measure rc-mirror 'restore_and_delete' rclone sync -q "$work/small-cut" "$work/cut-rc"
+read -r t m < <(result sk-mirror); read -r tr _ < <(result rs-mirror); read -r tk _ < <(result rc-mirror)
+row "mirror after 10% deleted: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
 row "mirror after 10% deleted: rsync -a --delete" "$tr" "" ""
-rm -rf "$work/small" "$work/small-sk" "$work/small-rs" "$work/small-cut" "$work/cut-sk" "$work/cut-rs"
+row "mirror after 10% deleted: rclone sync" "$tk" "" ""
+rm -rf "$work/small" "$work/small-sk" "$work/small-rs" "$work/small-rc" "$work/small-cut" "$work/cut-sk" \
+       "$work/cut-rs" "$work/cut-rc"
 
 # 5. Growth of a nothing-changed run.
 for n in $GROWTH; do
@@ -113,6 +140,35 @@ for n in $GROWTH; do
       "$(awk -v t="$t" -v n="$n" 'BEGIN { printf "%.2f us/file", t * 1e6 / n }'), $(awk -v m="$m" -v n="$n" 'BEGIN { printf "%.0f B/file", m * 1024 / n }')"
   rm -rf "$work/g$n" "$work/g$n-sk"
 done
+
+# 6. A tree of MILLION small files: the first copy and a nothing-changed run, with peak memory.
+if [ "$MILLION" -gt 0 ]; then
+  saved_runs=$RUNS; RUNS=$MILLION_RUNS
+  "$maketree" "$work/m" "$MILLION" "$((MILLION * 100))" 0 4
+  sync
+  job million "$work/m" "$work/m-sk"
+  measure sk-mfirst 'rm -rf "$work/m-sk"' "$cli" --quiet run million
+  measure cp-mfirst 'rm -rf "$work/m-cp"' cp -a "$work/m" "$work/m-cp"
+  measure rs-mfirst 'rm -rf "$work/m-rs"' rsync -a "$work/m/" "$work/m-rs/"
+  measure rc-mfirst 'rm -rf "$work/m-rc"' rclone sync -q "$work/m" "$work/m-rc"
+  read -r t m < <(result sk-mfirst); read -r tc mc < <(result cp-mfirst); read -r tr mr < <(result rs-mfirst)
+  read -r tk mk < <(result rc-mfirst)
+  row "first copy, $MILLION files: strandkeep" "$t" "$((m / 1024))" \
+      "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
+  row "first copy: cp -a" "$tc" "$((mc / 1024))" ""
+  row "first copy: rsync -a" "$tr" "$((mr / 1024))" ""
+  row "first copy: rclone sync" "$tk" "$((mk / 1024))" ""
+  rm -rf "$work/m-cp"
+  measure sk-mnothing ':' "$cli" --quiet run million
+  measure rs-mnothing ':' rsync -a "$work/m/" "$work/m-rs/"
+  measure rc-mnothing ':' rclone sync -q "$work/m" "$work/m-rc"
+  read -r t m < <(result sk-mnothing); read -r tr mr < <(result rs-mnothing); read -r tk mk < <(result rc-mnothing)
+  row "nothing changed, $MILLION files: strandkeep" "$t" "$((m / 1024))" "rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
+  row "nothing changed: rsync -a" "$tr" "$((mr / 1024))" ""
+  row "nothing changed: rclone sync" "$tk" "$((mk / 1024))" ""
+  rm -rf "$work/m" "$work/m-sk" "$work/m-rs" "$work/m-rc"
+  RUNS=$saved_runs
+fi
 
 echo
 "$root/build-bench/bench/strandkeep-bench" --benchmark_min_time=0.2

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           util-linux rsync time
+          # The benchmark's third peer beside cp and rsync.
+          rclone
           # A drive as users plug it in, for the copy tests: exFAT on a loop device through FUSE.
           exfat-fuse exfatprogs
           # The windows: Qt 6 Widgets and Network, Qt Test, the SVG module with its image and

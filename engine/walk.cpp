@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/exclusions.h"
+#include "engine/folder_read_ahead.h"
 #include "engine/link_rules.h"
 #include "platform/file_system.h"
 #include "platform/folder_reader.h"
@@ -49,24 +50,24 @@ bool inside(const std::string& path, const std::string& folder) {
 // when it cannot be listed, or quietly for a folder of the kernel's own. On success the folder
 // is pushed onto `open`.
 bool listFolder(JobRun& run, const std::string& folder, const LOCATION_t& location, LinkPolicy links,
-                OpenFolders& open, std::vector<WalkItem>& items) {
+                OpenFolders& open, std::vector<WalkItem>& items, FolderReadAhead* ahead) {
     run.StopSeen = false;
     const bool source = links == LinkPolicy::Follow;
     // What the source walk could not read, the mirror pass must not take for gone.
     const auto unreadable = [&](const std::string& path) {
         if (source) run.UnreadableSources.insert(utility::sharedUtility().removeSuffix(path, "/"));
     };
-    platform::FolderReader reader;
-    if (!reader.open(folder)) {
+    const std::uint64_t parentDevice = open.empty() ? 0 : open.back().first;
+    FolderListing listing = ahead ? ahead->Take(folder, parentDevice) : ReadFolder(folder, source, parentDevice);
+    if (!listing.opened) {
         AddLogEntry(run, "ERROR: Unable to open directory: " + folder, LOG_ERROR);
         unreadable(folder);
         return false;
     }
-    std::pair<std::uint64_t, std::uint64_t> self{0, 0};
-    reader.identity(self.first, self.second);
+    const std::pair<std::uint64_t, std::uint64_t> self = listing.self;
     // A file system is looked at only where one begins: at the top and wherever a folder
     // lies on another device than its parent.
-    if ((open.empty() || open.back().first != self.first) && reader.onPseudoFileSystem()) {
+    if ((open.empty() || open.back().first != self.first) && listing.pseudo) {
         if (open.empty())
             AddLogEntry(run, "WARNING: Skipped a folder of a system file system that holds no data: " + folder,
                         LOG_WARNING);
@@ -78,13 +79,12 @@ bool listFolder(JobRun& run, const std::string& folder, const LOCATION_t& locati
         item.entry = std::move(entry);
         item.level = level;
     };
-    WalkItem item;
-    bool known = false;
-    while (reader.next(item.name, item.status, source, known)) {
-        if (item.name == "." || item.name == "..") continue;
-        item.kind = WalkItem::Kind::Skipped;
-        item.entry.clear();
-        item.level = 0;
+    items.reserve(listing.items.size());
+    for (FolderListing::Item& listed : listing.items) {
+        WalkItem item;
+        item.name = std::move(listed.name);
+        item.status = listed.status;
+        const bool known = listed.known;
         const std::string& name = item.name;
         const platform::FileStatus& st = item.status;
         if (open.size() == 1 && !run.ReservedName.empty() && name == run.ReservedName) {
@@ -142,15 +142,20 @@ bool listFolder(JobRun& run, const std::string& folder, const LOCATION_t& locati
             }
         }
         items.push_back(std::move(item));
-        item = WalkItem();
     }
     return true;
 }
 
 // Hands on the listed items of the folder in order, each folder followed by its content.
 void handOn(JobRun& run, const std::string& folder, const LOCATION_t& location, LinkPolicy links, OpenFolders& open,
-            const std::vector<WalkItem>& items, WalkVisitor& visitor) {
+            const std::vector<WalkItem>& items, WalkVisitor& visitor, FolderReadAhead* ahead) {
     const auto sharedFolder = std::make_shared<const std::string>(folder);
+    if (ahead) {
+        std::vector<std::string> inner;
+        for (const WalkItem& item : items)
+            if (item.kind == WalkItem::Kind::Folder) inner.push_back(folder + item.name + platform::kPathSeparator);
+        if (!inner.empty()) ahead->Want(inner, open.back().first);
+    }
     bool stopped = false;
     for (const WalkItem& item : items) {
         if (StopBeforeNextEntry(run)) {
@@ -161,11 +166,11 @@ void handOn(JobRun& run, const std::string& folder, const LOCATION_t& location, 
         if (item.kind == WalkItem::Kind::Folder) {
             const std::string inner = folder + item.name + platform::kPathSeparator;
             std::vector<WalkItem> content;
-            const bool listed = listFolder(run, inner, location, links, open, content);
+            const bool listed = listFolder(run, inner, location, links, open, content, ahead);
             if (listed) visitor.Listed(inner, content);
             visitor.Entry(makeEntry(item.name, sharedFolder, item.status, true));
             if (listed) {
-                handOn(run, inner, location, links, open, content, visitor);
+                handOn(run, inner, location, links, open, content, visitor, ahead);
                 open.pop_back();
             }
         } else if (item.kind == WalkItem::Kind::File) {
@@ -189,19 +194,22 @@ private:
     std::deque<FileFolder_t>& entries_;
 };
 
-void stream(JobRun& run, std::string folder, const LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor) {
+void stream(JobRun& run, std::string folder, const LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor,
+            FolderReadAhead* ahead = nullptr) {
     if (folder.empty() || folder.back() != platform::kPathSeparator) folder.push_back(platform::kPathSeparator);
     OpenFolders open;
     std::vector<WalkItem> items;
-    if (!listFolder(run, folder, location, links, open, items)) return;
+    if (!listFolder(run, folder, location, links, open, items, ahead)) return;
     visitor.Listed(folder, items);
-    handOn(run, folder, location, links, open, items, visitor);
+    handOn(run, folder, location, links, open, items, visitor, ahead);
 }
 
 }  // namespace
 
 void StreamFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor) {
-    stream(run, std::move(folder), location, links, visitor);
+    // The folders ahead are listed on a second core while this one copies and decides.
+    FolderReadAhead ahead(links == LinkPolicy::Follow);
+    stream(run, std::move(folder), location, links, visitor, &ahead);
 }
 
 void WalkFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links) {

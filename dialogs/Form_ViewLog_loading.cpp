@@ -24,13 +24,12 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
     setWindowTitle(QStringLiteral("Log ID: ") + QString::number(static_cast<quint64>(date)));
 
     TntStatusBar1->clearMessage();
-    LOG_t probe;  // only its DATE names the file; the record itself is never held
-    probe.DATE = date;
     logText_.clear();
-    if (!model_.ReadRunLog(probe, logText_)) {
+    // Read without the model held: a large log never keeps a run waiting.
+    if (!model_.readRunLog(date, logText_)) {
         logText_.clear();
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
-                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))));
+                                   QFile::decodeName(QByteArray::fromStdString(model_.runLogPath(date))));
     }
     showLoadedText();
     showStatus(level);

@@ -1,5 +1,5 @@
-// The job editor's save: the checks, then the job written and stored in one hold of the
-// model's lock, so the scheduler never sees a half-written or unstored job as IDLE.
+// The job editor's save: the checks, then the draft written and handed to the model, which
+// stores it in one transaction and only then lets the scheduler see the job IDLE.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "dialogs/Form_AddEditJobs_Main.h"
 #include "dialogs/editor_support.h"
@@ -18,7 +17,6 @@
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 using namespace dialogs;
 
 namespace {
@@ -97,39 +95,28 @@ void TForm_AddEditJobs::b_OkClick() {
     if (!showScheduleCheck(check)) return;
     if (scriptsNeedMention()) return;
 
-    bool notEditing = false, refused = false;
-    QString catalogue, reason;
-    {
-        Guard g(model_.Lock());
-        if (!job_ || job_->State != EDITING) {
-            notEditing = true;
-        } else {
-            writeJob(*job_, form);
-            if (!model_.SaveJob(*job_)) {
-                // The edit stays in memory (and EDITING): the user can try again or cancel.
-                refused = true;
-                catalogue = fromRecord(model_.Store().DatabasePath);
-                reason = fromRecord(model_.Store().LastError);
-            } else if (!keepEditingAfterSave_) {
-                job_->State = IDLE;
-                job_->RunNowRequested = 0;
-            }
-        }
-    }
-    if (notEditing) {
-        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
+    // The draft is written and handed to the model, which stores it if the job is not busy;
+    // every message below is shown with nothing of the model held.
+    const bool scheduleEdited = writeJob(*draft_, form);
+    const engine::CommandResult result = model_.saveJob(*draft_, scheduleEdited);
+    if (result.outcome == engine::Outcome::Busy || result.outcome == engine::Outcome::NotFound) {
+        // Kept open, so what was typed is not lost: Save works again once the run is over.
+        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(result.message));
         return;
     }
-    if (refused) {
+    if (!result.ok()) {
+        // The edit stays in the draft: the user can try again or cancel.
         ui::showMessage(this, ui::MessageKind::Error,
-                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2").arg(catalogue, reason));
+                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
+                            .arg(fromRecord(result.cataloguePath), fromRecord(result.reason)));
         return;
     }
-    if (!keepEditingAfterSave_) model_.Post(engine::NOTIFY_JOB_STATE);
+    aid_ = draft_->AID;
+    fenced_ = false;  // the save ended it: the job is IDLE
     accept();
 }
 
-void TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form) {
+bool TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form) {
     const utility::QUTILITY& u = utility::sharedUtility();
     const bool isNew = job.AID == 0;
     const auto written = [isNew](const QLineEdit* edit, const QString& loaded) { return isNew || edit->text() != loaded; };
@@ -161,21 +148,8 @@ void TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form
         job.RECURRENCE_PATTERN = pattern;
         job.RECURRENCE_BLOCK = block;
         job.Overdue = false;
+        return true;
     }
+    return false;
 }
 
-void TForm_AddEditJobs::releaseAfterSave(engine::Model& model, std::int64_t aid) {
-    bool released = false;
-    {
-        Guard g(model.Lock());
-        for (std::size_t i = 0; i < model.JobCount(); ++i) {
-            JOB_t* job = model.JobAt(i);
-            if (job && job->AID == aid && job->State == EDITING) {
-                job->State = IDLE;
-                job->RunNowRequested = 0;
-                released = true;
-            }
-        }
-    }
-    if (released) model.Post(engine::NOTIFY_JOB_STATE);
-}

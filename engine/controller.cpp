@@ -70,6 +70,12 @@ bool Controller::StartJob(JOB_t& job) {
     return true;
 }
 
+bool Controller::StartNow(JOB_t& job) {
+    std::lock_guard<std::recursive_mutex> g(model_->Lock());
+    model_->RequestRunNow(job);
+    return StartJob(job);
+}
+
 void Controller::RetryPendingNextRuns() {
     std::vector<std::int64_t> still;
     for (const std::int64_t id : pendingNextRuns_) {

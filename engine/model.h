@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/model_values.h"
 #include "engine/notify.h"
 #include "store/qsql.h"
 #include "store/records.h"
@@ -14,8 +17,12 @@
 namespace engine {
 
 // The jobs in memory and the one place where the front end's thread, the scheduler thread
-// and the worker threads meet. One recursive lock guards every record reachable from the
-// job list and the catalogue; every operation takes it unless said otherwise.
+// and the worker threads meet. One lock guards every record reachable from the job list and
+// the catalogue; every operation takes it unless said otherwise.
+//
+// Front ends (the windows) use only the value interface below ("For the front ends"): rows
+// and drafts are copies, commands return a CommandResult, and no call holds the lock after
+// it returns. Lock(), Store() and the record pointers are for engine/ (and tests).
 class Model {
 public:
     Model();
@@ -27,6 +34,56 @@ public:
     QSQL& Store() { return store_; }
     const utility::QUTILITY& Utility() const { return utility_; }
 
+    // --- For the front ends: values and commands --------------------------------------------
+    // Each takes the lock for the copy or the change only; none waits for a busy catalogue
+    // (one attempt with a short bounded wait; CatalogueBusy otherwise).
+
+    // Opens the catalogue and loads the jobs (LoadJobs); on failure the result names the
+    // catalogue and SQLite's reason.
+    CommandResult openCatalogue();
+    std::vector<JobRow> jobRows();
+    std::optional<JobRow> jobRow(std::int64_t aid);
+    // 7 when there is no such job.
+    std::int32_t jobState(std::int64_t aid);
+    // The job's logs, newest first; empty when there is no such job.
+    std::vector<LogRow> logRows(std::int64_t aid);
+    std::optional<LogRow> logRow(std::int64_t aid, std::int64_t date);
+    // The running job's status line; never waits: nullopt while another thread holds the
+    // lock, or when the job is not RUNNING.
+    std::optional<std::string> runningStatusText(std::int64_t aid);
+
+    // A detached copy of the job for an editor: its fields, locations and exclusions (no
+    // logs, no run state), linked among themselves. Null when there is no such job.
+    std::unique_ptr<JOB_t> jobDraft(std::int64_t aid);
+    // The editing fence: an IDLE job becomes EDITING, so the scheduler leaves it alone while
+    // an editor is open. Busy when the job is running (the editor may still be used; Save
+    // sets the fence once the job is IDLE); NotFound when it is gone.
+    CommandResult beginEditing(std::int64_t aid);
+    // Ends the fence without storing anything: EDITING becomes IDLE (nothing else changes).
+    void cancelEditing(std::int64_t aid);
+    // Stores the draft: a new job (AID 0) is added, an existing one replaced by it, both in
+    // one transaction. Allowed while the job is IDLE or EDITING; afterwards it is IDLE with
+    // no run requested. On success the draft's AIDs are those stored. Busy (kJobNotIdleToSave)
+    // while a run owns the job; NotFound when it was deleted meanwhile; the catalogue
+    // outcomes when SQLite refused (the model's job is then unchanged). Unless the schedule
+    // was edited, the job keeps its next run and disabled flag as the scheduler left them (a
+    // run that overlapped the editing may have moved them on).
+    CommandResult saveJob(JOB_t& draft, bool scheduleEdited = true);
+    // Deletes the job and its rows (its log files stay). Busy when it is not IDLE.
+    CommandResult deleteJob(std::int64_t aid);
+    // Deletes the job's logs with these dates (files and rows); dates no longer there are
+    // skipped. FileFailed/catalogue outcomes name the first failure; the rest still go.
+    CommandResult deleteLogs(std::int64_t aid, const std::vector<std::int64_t>& dates);
+    // Asks for a run now (the scheduler starts it at its next cycle). Busy unless IDLE.
+    CommandResult startJob(std::int64_t aid);
+    // Asks a busy job to stop (a queued run is cancelled). Busy when it is IDLE or EDITING.
+    CommandResult stopJob(std::int64_t aid);
+    // The log file's path, and its whole text read without the lock held; false (text
+    // untouched) when it cannot be read.
+    std::string runLogPath(std::int64_t date);
+    bool readRunLog(std::int64_t date, std::string& text);
+
+    // --- For engine/ (and tests) ------------------------------------------------------------
     void SetWindow(JobNotifySink* window);
     // Loads every stored job from the catalogue; each starts IDLE. False when the catalogue
     // cannot be opened, read or completed (Store().LastError and Store().DatabasePath tell
@@ -88,9 +145,20 @@ public:
     void DeleteRunLog(LOG_t* log, bool notify);
 
     void Post(int code);
+    void Post(const JobNotice& notice);
+
+    // Copies under the lock held by the caller.
+    JobRow RowOf(const JOB_t& job);
+    static LogRow RowOf(const LOG_t& log);
+    // A notice about one job with its row as it is now; the caller holds the lock.
+    JobNotice NoticeFor(int code, const JOB_t& job);
 
 private:
+    JOB_t* FindJob(std::int64_t aid);
+    // Copies the catalogue's path and last error into the result (the caller holds the lock).
+    CommandResult CatalogueFailure(const std::string& message);
     bool DateInUse(std::int64_t date, const LOG_t* except);
+    std::string RunLogText(const JOB_t& job, const std::string& name);
     // The moves the run itself makes at its end (STOPPING to IDLE) or when its thread could
     // not be had (STARTING to IDLE); no front end makes them.
     void EndRunState(JOB_t& job);

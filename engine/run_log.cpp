@@ -27,44 +27,61 @@ bool Model::DateInUse(std::int64_t date, const LOG_t* except) {
     return utility_.pathExists(RunLogPath(probe));
 }
 
+std::string Model::RunLogText(const JOB_t& job, const std::string& name) {
+    const LOG_t& log = *job.CurrentLog;
+    std::string m = "\n[Job]\n" + name + "\n" + "\n[Time]\n";
+    m += "Started:\t" + utility_.formatTime(log.Started, utility::kListTimeFormat) + "\n";
+    m += "Finished:\t" + utility_.formatTime(log.Finished, utility::kListTimeFormat) + "\n";
+    m += "Elapsed:\t" + utility_.elapsedText(log.Started, log.Finished) + "\n";
+    m += "\n[Summary]\n";
+    m += "Files:\t" + utility_.groupDigits(utility_.u64ToText(log.Files)) + "\n";
+    m += "Copied:\t" + utility_.groupDigits(utility_.u64ToText(log.Copied)) + "\n";
+    m += "Bytes:\t" + utility_.groupDigits(utility_.u64ToText(log.Bytes)) + "  ~  " + utility_.sizeText(log.Bytes) + "\n";
+    m += "\n[Anomaly]\n" + log.AnomalyText;
+    m += "\n[File Copy]\n" + log.CopyText;
+    m += "\n[File Sync]\n" + log.SyncText;
+    return m;
+}
+
 bool Model::WriteRunLog(JOB_t& job) {
     bool written = false, stored = false;
+    LOG_t& log = *job.CurrentLog;
+    std::string name;
     {
-        std::unique_lock<std::recursive_mutex> g(lock_);
-        LOG_t& log = *job.CurrentLog;
-        std::string m = "\n[Job]\n" + job.NAME + "\n" + "\n[Time]\n";
+        Guard g(lock_);
+        name = job.NAME;
         // The date names the log file: a run whose date another run already has moves on to
         // the next free second, so no run log ever replaces another.
         log.DATE = log.Started + job.AID;
         while (DateInUse(log.DATE, &log)) ++log.DATE;
-        m += "Started:\t" + utility_.formatTime(log.Started, utility::kListTimeFormat) + "\n";
-        m += "Finished:\t" + utility_.formatTime(log.Finished, utility::kListTimeFormat) + "\n";
-        m += "Elapsed:\t" + utility_.elapsedText(log.Started, log.Finished) + "\n";
-        m += "\n[Summary]\n";
-        m += "Files:\t" + utility_.groupDigits(utility_.u64ToText(log.Files)) + "\n";
-        m += "Copied:\t" + utility_.groupDigits(utility_.u64ToText(log.Copied)) + "\n";
-        m += "Bytes:\t" + utility_.groupDigits(utility_.u64ToText(log.Bytes)) + "  ~  " + utility_.sizeText(log.Bytes) + "\n";
-        m += "\n[Anomaly]\n" + log.AnomalyText;
-        m += "\n[File Copy]\n" + log.CopyText;
-        m += "\n[File Sync]\n" + log.SyncText;
-
-        std::string path = RunLogPath(log);
-        utility_.createFolderPath(path, true);
-        // Another process may have taken the name meanwhile; the file is created only if new.
-        // A file that cannot be written (disk full) is not left behind, half or empty.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const platform::NewFileResult result = platform::writeNewFile(path, m);
-            written = result == platform::NewFileResult::Written;
-            if (result != platform::NewFileResult::NameTaken) break;
+    }
+    // The job is STOPPING: nobody else touches its current log, so the text of a run of a
+    // million files is put together and written without the lock; the windows and the other
+    // runs go on meanwhile.
+    const std::string m = RunLogText(job, name);
+    std::string path = RunLogPath(log);
+    utility_.createFolderPath(path, true);
+    // Another process may have taken the name meanwhile; the file is created only if new.
+    // A file that cannot be written (disk full) is not left behind, half or empty.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const platform::NewFileResult result = platform::writeNewFile(path, m);
+        written = result == platform::NewFileResult::Written;
+        if (result != platform::NewFileResult::NameTaken) break;
+        {
+            Guard g(lock_);
             ++log.DATE;
-            path = RunLogPath(log);
+            while (DateInUse(log.DATE, &log)) ++log.DATE;
         }
+        path = RunLogPath(log);
+    }
+
+    JobNotice notice;
+    {
+        std::unique_lock<std::recursive_mutex> g(lock_);
         // A run whose log could not be written is not reported as clean.
         if (!written) log.STATUS_LEVEL = 2;
 
-        // A busy catalogue is waited for as Exec waits, but never with the lock held: the
-        // front end and the other runs go on meanwhile. The job stays STOPPING, so nothing
-        // else touches its log.
+        // A busy catalogue is waited for as Exec waits, but never with the lock held.
         for (int attempt = 1;; ++attempt) {
             stored = store_.InsertLogRow(job);
             if (stored || !store_.LastWasBusy() || attempt >= store_.BusyAttempts) break;
@@ -78,11 +95,15 @@ bool Model::WriteRunLog(JOB_t& job) {
         log.CopyText.clear();
         log.SyncText.clear();
         log.AnomalyText.clear();
+        notice.newLog = RowOf(log);
         job.Logs.push_back(std::move(job.CurrentLog));
-        EndRunState(job);
         std::stable_sort(job.Logs.begin(), job.Logs.end(), [](const auto& a, const auto& b) { return a->DATE > b->DATE; });
+        EndRunState(job);
+        notice.code = NOTIFY_LOGS_CHANGED;
+        notice.jobAid = job.AID;
+        notice.job = RowOf(job);
     }
-    Post(NOTIFY_LOGS_CHANGED);
+    Post(notice);
     return written && stored;
 }
 
@@ -96,8 +117,12 @@ bool Model::ReadRunLog(const LOG_t& log, std::string& out) {
 }
 
 void Model::DeleteRunLog(LOG_t* log, bool notify) {
+    JobNotice notice;
+    notice.code = NOTIFY_LOGS_CHANGED;
     {
         Guard g(lock_);
+        notice.jobAid = log->Job ? log->Job->AID : 0;
+        notice.removedLogs.push_back(log->DATE);
         platform::removeFile(RunLogPath(*log));
         store_.DeleteLogRow(*log);
         JOB_t* job = log->Job;
@@ -105,9 +130,10 @@ void Model::DeleteRunLog(LOG_t* log, bool notify) {
             // The record itself, not its AID: every log whose row could not be stored has AID 0.
             auto& logs = job->Logs;
             logs.erase(std::remove_if(logs.begin(), logs.end(), [&](const auto& l) { return l.get() == log; }), logs.end());
+            notice.job = RowOf(*job);
         }
     }
-    if (notify) Post(NOTIFY_LOGS_CHANGED);
+    if (notify) Post(notice);
 }
 
 }  // namespace engine

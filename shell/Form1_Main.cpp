@@ -61,7 +61,7 @@ TForm1::TForm1(const StartOptions& options, QWidget* parent)
 
     buildTray();
     connectKeys();
-    connect(notifier_, &shell::WindowNotifier::notified, this, &TForm1::AppMessage);
+    connect(notifier_, &shell::WindowNotifier::noticed, this, &TForm1::AppMessage);
     MenuItemsEnable();
     MenuItemsLogsEnable();
 }
@@ -320,13 +320,13 @@ bool TForm1::start() {
 
     controller_.Attach(model_);
     model_.SetWindow(notifier_);
-    if (!model_.LoadJobs()) {
-        catalogueError_ = shell::catalogueLoadError(model_);
+    const engine::CommandResult opened = model_.openCatalogue();
+    if (!opened.ok()) {
+        catalogueError_ = shell::catalogueLoadError(opened);
         model_.SetWindow(nullptr);
         return false;
     }
     resetJobList();
-    rememberNewestLogs();
     controller_.StartScheduler();
     started_ = true;
     return true;

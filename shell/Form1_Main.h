@@ -91,7 +91,7 @@ public:
     void lv_LogsClick();
 
     // What the model posts reaches here on the window's thread.
-    void AppMessage(int code);
+    void AppMessage(const engine::JobNotice& notice);
     void FinishStartup();
     void Timer1Timer();
 
@@ -110,9 +110,11 @@ private:
     // The job editor, modal: job is null for a new job (the editor creates it, adds it to the
     // model and returns it through job; on cancel it has removed it again). QDialog::Accepted
     // on OK.
-    int openJobEditor(JOB_t*& job);
+    // The editor stores the job itself; aid is 0 for a new job and then becomes its AID when
+    // it was saved.
+    int openJobEditor(std::int64_t& aid);
     // A log viewer on the log, not modal, a child of this window.
-    void openLogViewer(LOG_t& log);
+    void openLogViewer(const engine::LogRow& log);
     // Open log viewers look their log up again: called after jobs or logs were deleted here.
     void tellLogViewers();
     void openAboutBox();
@@ -131,8 +133,10 @@ private:
     void resetJobList();
     void resetLogList();
     void setTrayImage(int role);
-    void rememberNewestLogs();
-    void noticeFailedRuns();
+    void applyJobNotice(const engine::JobNotice& notice);
+    bool anyJobBusy() const;
+    void noticeFailedRun(const engine::JobRow& job);
+    void tellCatalogueBusy(const engine::CommandResult& result);
     void clearFailureNotice();
     void showFailureForJob(std::int64_t aid);
     bool handleListKey(QTreeView* list, QKeyEvent* key);
@@ -183,8 +187,6 @@ private:
 
     QSystemTrayIcon* TrayIcon1 = nullptr;
     int trayRole_ = 11;
-    // Newest log date seen per job, so the end of a run is told from a log deleted.
-    QHash<qint64, qint64> newestLogSeen_;
     std::optional<std::int64_t> failedJobAid_;
     QString failedJobName_;
     // Without a tray the status bar tells a failed run, until the user clicks in the job list

@@ -35,6 +35,12 @@ struct IdSnapshot {
 
 bool QSQL::LastWasBusy() const { return (LastResult & 0xff) == SQLITE_BUSY; }
 
+std::string QSQL::ReasonText() const { return LastError.empty() ? std::string(sqlite3_errstr(LastResult)) : LastError; }
+
+void QSQL::SetBusyTimeout(int milliseconds) {
+    if (Connection) sqlite3_busy_timeout(Connection, milliseconds);
+}
+
 // A job is stored with all its locations and exclusions in one transaction, so a failure or
 // a crash part-way leaves the job as it was stored before, never a job without locations.
 bool QSQL::StoreJob(JOB_t& job) {

@@ -53,6 +53,10 @@ public:
     bool StoreDisabled(JOB_t& job, bool flag);
 
     bool LastWasBusy() const;
+    // LastError, or SQLite's text for LastResult when there is none.
+    std::string ReasonText() const;
+    // SQLite's own wait for a busy catalogue on each attempt (0: none, the default).
+    void SetBusyTimeout(int milliseconds);
 
     std::int32_t LastResult = 0;
     std::string LastError;

@@ -28,7 +28,7 @@ private:
     std::vector<QPointer<TForm_ViewLog>> viewers;
 
     TForm_ViewLog* open(const LOG_t* log) {
-        auto* viewer = new TForm_ViewLog(*cat->model, *log);
+        auto* viewer = new TForm_ViewLog(*cat->model, engine::Model::RowOf(*log));
         viewers.emplace_back(viewer);
         return viewer;
     }

@@ -1,9 +1,13 @@
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 
+#include "dialogs/Form_AddEditJobs_Main.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/window_common/next_modal.h"
 #include "tests/window_common/window_test.h"
@@ -156,15 +160,15 @@ private slots:
         storeJob({"Stored name", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true});
         auto form = openWindow(idleScheduler());
         engine::Model& model = form->model();
-        JOB_t* job = model.JobAt(0);
-        {
-            std::lock_guard<std::recursive_mutex> g(model.Lock());
-            job->NAME = "changed in the editor";
-            model.RemoveAllLocations(*job);
-        }
-        model.SetJobState(*job, EDITING);
-        // The user closes the editor with Cancel.
-        window_testing::onNextModal<QDialog>([](QDialog& editor) { editor.reject(); });
+        // The user changes the name, removes the location and closes the editor with Cancel.
+        window_testing::onNextModal<TForm_AddEditJobs>([&model](TForm_AddEditJobs& editor) {
+            QCOMPARE(model.GetJobState(model.JobAt(0)), EDITING);
+            editor.eb_JOBName->setText("changed in the editor");
+            editor.lv_Locations->selectAll();
+            ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
+            editor.b_DeleteLocation->click();
+            editor.b_Cancel->click();
+        });
         selectRows(form->findChild<QTreeView*>("lv_Jobs"), {0});
         form->b_EditJobClick();
         QCOMPARE(model.JobAt(0)->NAME, std::string("Stored name"));

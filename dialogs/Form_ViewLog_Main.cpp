@@ -45,7 +45,19 @@ TForm_ViewLog::TForm_ViewLog(engine::Model& model, const engine::LogRow& log, QW
     buildBody();
     resize(ui::designedSize(482), ui::designedSize(482));
     // Shared by every viewer; a stored maximised or minimised state is never applied.
-    ui::restoreWindowPlacement(*this, false, ui::Settings());
+    const ui::Settings settings;
+    ui::restoreWindowPlacement(*this, false, settings);
+    // The first viewer ever opened is not laid exactly over the main window, which a first
+    // start centres the same way: it opens a step below and to the right of it.
+    if (parent && !ui::readPlacement(settings, ui::placementName(objectName())).Stored) {
+        const QRect area = ui::nearestWorkArea(parent->geometry(), ui::screenWorkAreas());
+        QRect rect(parent->geometry().topLeft() + QPoint(ui::designedSize(40), ui::designedSize(40)), size());
+        if (!area.isEmpty()) {
+            if (rect.right() > area.right()) rect.moveRight(area.right());
+            if (rect.bottom() > area.bottom()) rect.moveBottom(area.bottom());
+        }
+        move(rect.topLeft());
+    }
 
     // A window of its own with its own taskbar entry, as if its parent were the desktop: the
     // parent only ends its life with the main window's.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,11 @@ public:
     // behind) or the row could not be stored (the log's AID then stays 0); either way the run
     // is recorded with error level. A busy catalogue is retried without holding the lock.
     bool WriteRunLog(JOB_t& job);
+    // For an exit that cannot wait for a run stuck in a call that does not return: every run
+    // still going gets a run log and a LOG row with error level saying it was cut off. Waits
+    // at most `patience` for the lock (the stuck run may hold it); returns how many runs were
+    // recorded (0 when the lock could not be had).
+    std::size_t RecordCutOffRuns(std::chrono::milliseconds patience);
     std::string RunLogPath(const LOG_t& log);
     // The whole run log file; false (out untouched) when it cannot be read.
     bool ReadRunLog(const LOG_t& log, std::string& out);

@@ -69,6 +69,9 @@ struct JobNotice {
 inline constexpr const char* kJobNotIdleToSave = "Job must be in an IDLE state to save changes.";
 // The main window's refusal for a busy job.
 inline constexpr const char* kJobNotIdle = "Job must be in an IDLE state.";
+// What the log of a run says that an exit had to abandon.
+inline constexpr const char* kCutOffEntry =
+    "ERROR: The run was cut off when Strandkeep ended: it did not stop in time (a file system that does not answer?).";
 // The status bar's word for a catalogue another program holds.
 inline constexpr const char* kCatalogueBusyStatus = "The job catalogue is in use by another program; try again in a moment.";
 

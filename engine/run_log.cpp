@@ -107,6 +107,45 @@ bool Model::WriteRunLog(JOB_t& job) {
     return written && stored;
 }
 
+std::size_t Model::RecordCutOffRuns(std::chrono::milliseconds patience) {
+    std::unique_lock<std::recursive_mutex> g(lock_, std::defer_lock);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!g.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::size_t recorded = 0;
+    const std::int64_t now = utility_.now();
+    for (auto& holder : jobs_) {
+        JOB_t& job = *holder;
+        if (!IsBusyState(job.State) || !job.CurrentLog) continue;
+        // A log of its own: the stuck run's current log is still its thread's.
+        auto cut = std::make_unique<LOG_t>();
+        cut->Job = &job;
+        cut->Started = job.CurrentLog->Started;
+        cut->Finished = now;
+        cut->STATUS_LEVEL = 2;
+        cut->DATE = cut->Started + job.AID;
+        while (DateInUse(cut->DATE, nullptr)) ++cut->DATE;
+        std::string m = "\n[Job]\n" + job.NAME + "\n" + "\n[Time]\n";
+        m += "Started:\t" + utility_.formatTime(cut->Started, utility::kListTimeFormat) + "\n";
+        m += "Finished:\t" + utility_.formatTime(cut->Finished, utility::kListTimeFormat) + "\n";
+        m += "Elapsed:\t" + utility_.elapsedText(cut->Started, cut->Finished) + "\n";
+        m += "\n[Anomaly]\n" + std::string(kCutOffEntry) + "\n";
+        std::string path = RunLogPath(*cut);
+        utility_.createFolderPath(path, true);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (platform::writeNewFile(path, m) != platform::NewFileResult::NameTaken) break;
+            ++cut->DATE;
+            path = RunLogPath(*cut);
+        }
+        store_.InsertLogRowFor(job, *cut);
+        job.Logs.insert(job.Logs.begin(), std::move(cut));
+        ++recorded;
+    }
+    return recorded;
+}
+
 bool Model::ReadRunLog(const LOG_t& log, std::string& out) {
     std::string path;
     {

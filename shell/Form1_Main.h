@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,9 @@ public:
         bool trayAvailable = false;   // the desktop has a notification area
         std::chrono::milliseconds schedulerPeriod{5000};
         std::chrono::milliseconds stopBound{10000};  // longest wait for a stuck worker at exit
+        // How the process ends when a run did not stop within the bound (after its cut-off
+        // log was written); empty: shell::endWithoutFreeing. Tests record the status instead.
+        std::function<void(int status)> endProcess;
     };
 
     explicit TForm1(const StartOptions& options, QWidget* parent = nullptr);
@@ -141,6 +146,8 @@ private:
     void showFailureForJob(std::int64_t aid);
     bool handleListKey(QTreeView* list, QKeyEvent* key);
     void saveViewState();
+    void applyColumnWidths(QTreeView* list, const QList<int>& widths);
+    QString columnWidthsOf(const QTreeView* list) const;
 
     StartOptions start_;
     ui::Options options_;
@@ -153,6 +160,7 @@ private:
     bool started_ = false;
     bool exiting_ = false;
     bool stoppedCleanly_ = true;
+    std::shared_future<void> stopping_;  // the exit's stop, ready when it ended
     bool restoringSelection_ = false;
 
     QTreeView* lv_Jobs = nullptr;

@@ -48,6 +48,8 @@ public:
     // One attempt, no waiting: the caller retries a busy catalogue (LastWasBusy) without
     // holding the model's lock.
     bool InsertLogRow(JOB_t& job);
+    // The same for a log that is not the job's current one (its AID is set on success).
+    bool InsertLogRowFor(const JOB_t& job, LOG_t& log);
     // Sets the field and stores it; one attempt, no waiting (see InsertLogRow).
     bool StoreNextRun(JOB_t& job, std::int64_t time);
     bool StoreDisabled(JOB_t& job, bool flag);

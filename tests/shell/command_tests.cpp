@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -6,6 +7,11 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "dialogs/Form_AddEditJobs_Main.h"
 #include "tests/shell/shell_fixture.h"
@@ -124,6 +130,8 @@ private slots:
         form->b_DeleteJobClick();
         QCOMPARE(jobs->model()->rowCount(), 1);
         QCOMPARE(form->selectedJob(), std::nullopt);
+        // The status bar no longer names the job that is gone.
+        QVERIFY(!form->statusBar()->currentMessage().contains("Old"));
         closeWindow(form);
         engine::Model reloaded;
         reloaded.LoadJobs();
@@ -153,6 +161,73 @@ private slots:
         QCOMPARE(shown[2].kind, ui::MessageKind::Confirmation);
         QCOMPARE(shown[2].buttons, QMessageBox::Ok);
         QCOMPARE(form->model().JobCount(), 2u);
+        closeWindow(form);
+    }
+
+    // Delete pressed on a running job: its box is a real modal box with an event loop of its
+    // own. While it is open the run goes on, ends and files its log, and both lists show it;
+    // nothing of the model is held while the user reads the box.
+    void aBoxOpenOverARunningJobLetsTheRunFinish() {
+        const std::string src = testing_support::freshFolder("src"), dst = testing_support::freshFolder("dst");
+        for (int i = 0; i < 20; ++i) testing_support::writeFile(src + "/f" + std::to_string(i), "data");
+        const std::string script = testing_support::freshFolder("script") + "/short.sh";
+        testing_support::writeFile(script, "#!/bin/sh\nsleep 1\n");
+        ::chmod(script.c_str(), 0755);
+        storeJob({"Busy", src, dst, true, script});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        auto* logs = form->findChild<QTreeView*>("lv_Logs");
+        selectRows(jobs, {0});
+        form->lv_JobsClick();
+        form->b_RunJobClick();
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), RUNNING);
+        QString text;
+        bool finishedWhileOpen = false;
+        ui::MessageBoxSeam::setAnswering(false);
+        window_testing::onNextModal<QMessageBox>([&](QMessageBox& box) {
+            text = box.text();
+            finishedWhileOpen = QTest::qWaitFor(
+                [&] { return logs->model()->rowCount() == 1 && jobs->model()->index(0, 1).data().toString() == "IDLE"; },
+                60000);
+            box.button(QMessageBox::Ok)->click();
+        });
+        form->b_DeleteJobClick();
+        ui::MessageBoxSeam::setAnswering(true);
+        QCOMPARE(text, QString("Job must be in an IDLE state."));
+        QVERIFY(finishedWhileOpen);
+        QCOMPARE(model.LogCount(*model.JobAt(0)), 1u);
+        QCOMPARE(model.JobCount(), 1u);
+        closeWindow(form);
+    }
+
+    // The lists paint from the rows they were handed: a worker holding the model (as one
+    // writing a large run log did) never holds up painting.
+    void listsPaintWhileAnotherThreadHoldsTheModel() {
+        const std::string src = testing_support::freshFolder("src"), dst = testing_support::freshFolder("dst");
+        testing_support::writeFile(src + "/a.txt", "a");
+        storeJob({"Docs", src, dst, true});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        auto* logs = form->findChild<QTreeView*>("lv_Logs");
+        form->b_RunJobClick();
+        QTRY_COMPARE(logs->model()->rowCount(), 1);
+        QTRY_VERIFY(!model.AnyJobBusy());
+        std::atomic<bool> holding{false}, release{false};
+        std::thread worker([&] {
+            std::lock_guard<std::recursive_mutex> g(model.Lock());
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!holding) std::this_thread::yield();
+        QCOMPARE(jobs->model()->index(0, 0).data().toString(), QString("Docs"));
+        QCOMPARE(jobs->model()->index(0, 1).data().toString(), QString("IDLE"));
+        QVERIFY(!logs->model()->index(0, 1).data().toString().isEmpty());
+        QVERIFY(!form->grab().isNull());
+        form->Timer1Timer();
+        release = true;
+        worker.join();
         closeWindow(form);
     }
 

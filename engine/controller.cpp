@@ -47,8 +47,9 @@ bool Controller::StartJob(JOB_t& job) {
     if (job.RECURRENCE_PATTERN != 0 || job.RunNowRequested == 1) {
         if (!scheduler::AdvanceNextRun(job, model_->Store()) && model_->Store().LastWasBusy())
             pendingNextRuns_.push_back(job.AID);
-    } else
-        model_->DisableJob(job);  // a one-time job that fell due does not start again by itself
+    } else {
+        job.DisableAfterRun = true;  // a one-time job that fell due does not start again by itself
+    }
     job.RunNowRequested = 0;
 
     auto worker = std::make_unique<Worker>();
@@ -63,7 +64,8 @@ bool Controller::StartJob(JOB_t& job) {
         });
         workers_.push_back(std::move(worker));
     } catch (const std::system_error&) {
-        // No thread could be had: the job must not stay STARTING for ever.
+        // No thread could be had: the job must not stay STARTING for ever, and stays due.
+        job.DisableAfterRun = false;
         model_->EndRunState(job);
         return false;
     }

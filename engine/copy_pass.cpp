@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/leftover_temporaries.h"
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/target_folders.h"
@@ -102,6 +103,7 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
     platform::FileHandle source;
     platform::FileHandle::Info before;
     if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(before)) {
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
         return;
     }
@@ -134,12 +136,14 @@ void copyFile(JobRun& run, const std::string& sourcePath, const platform::Folder
                   after.lastWriteNanoseconds != before.lastWriteNanoseconds)) {
         // Parts of two versions would be passed off as one; its new time makes the next run
         // copy it again.
+        ++run.CopyFailures;
         AddLogEntry(run, "WARNING: The file changed while it was copied, its backup was left as it was: " + sourcePath,
                     LOG_WARNING);
         discard();
         return;
     }
     if (!known || copied.writeFailed || copied.bytesRead != before.length) {
+        ++run.CopyFailures;
         if (copied.bytesRead != 0 || copied.writeFailed)
             AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
         else
@@ -184,6 +188,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     TargetFolders targets(location.TARGET);
+    targets.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
     platform::FolderHandle sourceFolder;
     run.TimeTolerance = 1;
     bool toleranceRead = false;
@@ -240,6 +245,7 @@ void CheckAndCopy(JobRun& run, LOCATION_t& location) {
                 const ChildFolder made = folder == ChildFolder::Opened ? folder : reach(relativeFolder, true);
                 if (made == ChildFolder::Link) continue;
                 if (made != ChildFolder::Opened || !sourceFolder.use(*entry.Folder)) {
+                    ++run.CopyFailures;
                     AddLogEntry(run, made != ChildFolder::Opened ? "ERROR: Unable to create file: " + targetPath
                                                                  : "WARNING: Unable to open file: " + sourcePath,
                                 made != ChildFolder::Opened ? LOG_ERROR : LOG_WARNING);

@@ -5,6 +5,7 @@
 namespace engine {
 
 void AddLogEntry(JobRun& run, const std::string& text, int level) {
+    if (level == LOG_ERROR) ++run.Errors;
     LOG_t* log = run.Job ? run.Job->CurrentLog.get() : nullptr;
     if (!log) return;
     std::string* section = nullptr;

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "engine/copy_pass.h"
+#include "engine/leftover_temporaries.h"
+#include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/scripts.h"
@@ -42,14 +44,42 @@ void copyLocations(Model& model, JobRun& run, JOB_t& job) {
             run.Skipped.insert(&location);
             continue;
         }
+        // In a folder others can write to, another user could swap the target, or a folder
+        // above it, for a link to somewhere the job's owner never chose: the copy would write
+        // there and the mirror delete there.
+        std::string link;
+        if (!TargetPathLinksTrusted(location.TARGET, link)) {
+            AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
+            run.Skipped.insert(&location);
+            continue;
+        }
+        if (!SourceLinksTrusted(location.SOURCE, link)) {
+            AddLogEntry(run, "ERROR: A link owned by another user stands in the source folder's path, the location is skipped: " + link,
+                        LOG_ERROR);
+            run.Skipped.insert(&location);
+            continue;
+        }
         run.ResolvedTarget = platform::resolvedPath(location.TARGET + location.TARGET_STRUCTURE);
         platform::FileStatus target;
         run.TargetIdentity = platform::statusOf(run.ResolvedTarget, target, true)
                                  ? std::make_pair(target.device, target.inode)
                                  : std::make_pair(std::uint64_t{0}, std::uint64_t{0});
         WalkFolder(run, location.SOURCE, location, LinkPolicy::Follow);
+        run.TemporaryLookalikes.clear();
+        for (const FileFolder_t& entry : location.Entries)
+            if (!entry.IsFolder && HasTemporaryForm(entry.Name)) run.TemporaryLookalikes.insert(TargetPathFor(location, entry));
+        const std::uint64_t failuresBefore = run.Errors + run.CopyFailures;
         CheckAndCopy(run, location);
         ClearEntries(location);
+        if (!location.REMOVE_TARGETS) continue;
+        const std::string targetRoot = location.TARGET + location.TARGET_STRUCTURE;
+        if (StopRequested(run))
+            run.NoDeletions[&location] =
+                "WARNING: The run was stopped before the copy completed, nothing is deleted from the target folder: " +
+                targetRoot;
+        else if (run.Errors + run.CopyFailures != failuresBefore)
+            run.NoDeletions[&location] =
+                "WARNING: Some files could not be copied, nothing is deleted from the target folder: " + targetRoot;
     }
 }
 

@@ -97,6 +97,13 @@ bool Model::WriteRunLog(JOB_t& job) {
         log.AnomalyText.clear();
         notice.newLog = RowOf(log);
         job.Logs.push_back(std::move(job.CurrentLog));
+        // Before the job is IDLE again, or the scheduler could start it a second time. A log
+        // that could not be written still ends it: the run took place, and a failing disk
+        // must not start the job again every minute.
+        if (job.DisableAfterRun) {
+            job.DisableAfterRun = false;
+            DisableJob(job);
+        }
         std::stable_sort(job.Logs.begin(), job.Logs.end(), [](const auto& a, const auto& b) { return a->DATE > b->DATE; });
         EndRunState(job);
         notice.code = NOTIFY_LOGS_CHANGED;

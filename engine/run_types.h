@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,16 @@ struct JobRun {
     // The current location's step below which a source and a target time count as equal, in
     // 100-nanosecond units: the coarser of the target file system's steps.
     std::uint64_t TimeTolerance = 1;
+    // Error entries so far, and files the copy pass meant to copy but could not (a warning
+    // names each): a location whose copy pass adds to either mirrors nothing this run.
+    std::uint64_t Errors = 0;
+    std::uint64_t CopyFailures = 0;
+    // Mirrored locations whose copy pass did not complete, with the warning that says why
+    // their mirror deletes nothing.
+    std::map<const LOCATION_t*, std::string> NoDeletions;
+    // Target names that back up source entries looking like temporary files: never taken
+    // for leftovers of an earlier run.
+    std::set<std::string> TemporaryLookalikes;
 };
 
 // Appends one entry to the run's log. Warnings and errors raise the status level.

@@ -13,7 +13,17 @@ void RunScripts(JobRun& run, JOB_t& job, ScriptPhase phase) {
         // judgement of the script.
         const auto outcome = util.runScriptUntil(job.SCRIPT_BEFORE, job.SCRIPT_WAIT_TIME, showWindow,
                                                  [&run] { return StopRequested(run); });
-        if (outcome != utility::QUTILITY::ScriptOutcome::Failed) {
+        using Outcome = utility::QUTILITY::ScriptOutcome;
+        // A stopped run leaves no script of its own behind.
+        if (outcome == Outcome::CutShort)
+            AddLogEntry(run, "WARNING: The run was stopped, so its before script was ended: " + job.SCRIPT_BEFORE,
+                        LOG_WARNING);
+        else if (outcome == Outcome::CutShortKilled)
+            AddLogEntry(run,
+                        "WARNING: The run was stopped, so its before script was ended; it was still running 5 seconds "
+                        "later and was killed: " + job.SCRIPT_BEFORE,
+                        LOG_WARNING);
+        if (outcome != Outcome::Failed) {
             job.BeforeScriptFailed = false;
         } else {
             job.BeforeScriptFailed = true;

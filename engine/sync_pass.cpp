@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/copy_pass.h"
+#include "engine/link_rules.h"
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/target_folders.h"
@@ -70,11 +71,19 @@ std::string SourcePathFor(const LOCATION_t& location, const FileFolder_t& entry)
 
 void SyncJob(JobRun& run, JOB_t& job) {
     Model& model = *run.Owner;
+    const JobTargets targets(job);
     for (auto& holder : job.Locations) {
         LOCATION_t& location = *holder;
         if (!location.REMOVE_TARGETS || run.Skipped.count(&location)) continue;
         model.SetStatusText(job, "Preparing to sync ...");
         const std::string targetRoot = location.TARGET + location.TARGET_STRUCTURE;
+        // A copy that failed or was stopped may have left a renamed or moved item without its
+        // new backup: deleting its old one then would leave no backup at all.
+        const auto unfinished = run.NoDeletions.find(&location);
+        if (unfinished != run.NoDeletions.end()) {
+            AddLogEntry(run, unfinished->second, LOG_WARNING);
+            continue;
+        }
         // Nothing is deleted on the word of a source that cannot be read: a folder that cannot
         // be listed, or one that lists empty while its backup holds items (on Linux an
         // unmounted drive shows as an empty mount point), would otherwise wipe the backup.
@@ -88,34 +97,45 @@ void SyncJob(JobRun& run, JOB_t& job) {
                         LOG_ERROR);
             continue;
         }
+        // Checked again: the copy pass ran a while, and a shared folder may have changed since.
+        std::string link;
+        if (!TargetPathLinksTrusted(location.TARGET, link)) {
+            AddLogEntry(run, std::string(kForeignTargetLink) + link, LOG_ERROR);
+            continue;
+        }
         WalkFolder(run, targetRoot, location, LinkPolicy::Leaf);
-        SyncLocation(run, location);
+        const std::vector<MirrorCandidate> candidates = FindMirrorCandidates(run, location, targets);
         ClearEntries(location);
+        DeleteMirrorCandidates(run, location, candidates);
     }
 }
 
 void SyncLocation(JobRun& run, LOCATION_t& location) {
+    DeleteMirrorCandidates(run, location, FindMirrorCandidates(run, location, JobTargets(*run.Job)));
+}
+
+std::vector<MirrorCandidate> FindMirrorCandidates(JobRun& run, const LOCATION_t& location, const JobTargets& targets) {
     Model& model = *run.Owner;
     JOB_t& job = *run.Job;
     const utility::QUTILITY& u = utility::sharedUtility();
+    std::vector<MirrorCandidate> candidates;
     // Sources are looked up inside their open folder, reopened when the folder changes.
     platform::FolderHandle sourceFolder;
-    // Deletions happen inside target folders reached without following links, never through a
-    // path resolved again: a folder swapped for a link since the walk stops the deletion.
-    TargetFolders targets(location.TARGET);
-    // A target folder whose source could not be examined: everything below it is kept.
-    std::string keptBelow;
-    const auto handle = [&](const FileFolder_t& entry) {
+    // A target folder whose source could not be examined, or that goes as a whole: nothing
+    // below it is looked at.
+    std::string skipBelow;
+    const std::string root = location.TARGET + location.TARGET_STRUCTURE;
+    const auto judge = [&](const FileFolder_t& entry) {
         const std::string targetPath = entry.FullPath();
-        if (!keptBelow.empty() && startsWith(targetPath, keptBelow)) return;
+        if (!skipBelow.empty() && startsWith(targetPath, skipBelow)) return;
         const std::string sourcePath = SourcePathFor(location, entry);
         model.SetStatusText(job, (entry.IsFolder ? "Sync folder: " : "Sync file: ") + sourcePath);
         const std::string sourceItem = u.removeSuffix(sourcePath, std::string(1, platform::kPathSeparator));
-        const auto keep = [&] {
-            if (entry.IsFolder) keptBelow = u.ensureTrailingSeparator(targetPath);
+        const auto skipContent = [&] {
+            if (entry.IsFolder) skipBelow = u.ensureTrailingSeparator(targetPath);
         };
         if (belowUnreadable(run, sourceItem)) {
-            keep();  // the walk has reported it already
+            skipContent();  // the walk has reported it already
             return;
         }
         // Both tests find a folder and a file of that name alike, so a source item that changed
@@ -127,21 +147,43 @@ void SyncLocation(JobRun& run, LOCATION_t& location) {
         if (sourceFolder.statusOfPath(sourceItem, st, false, &error)) return;
         if (error != ENOENT && error != ENOTDIR) {
             AddLogEntry(run, "WARNING: Unable to examine the source item, its backup is kept: " + sourcePath, LOG_WARNING);
-            keep();
+            skipContent();
             return;
         }
+        // What another location of the job puts here is its backup, not an orphan of this one;
+        // the items below a kept folder are judged one by one.
+        const std::string belowRoot = removePrefix(targetPath, root);
+        if (targets.BackedUpElsewhere(location, u.removeSuffix(belowRoot, std::string(1, platform::kPathSeparator))))
+            return;
         const std::string relative = targetPath.substr(location.TARGET.size());
         const std::size_t slash = relative.rfind(platform::kPathSeparator);
-        const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
-        const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (targets.open(folder, false) != platform::ChildFolder::Opened) return;
-        if (!entry.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) return;
-        const bool removed = entry.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
-        if (removed) AddLogEntry(run, "Delete:\t" + targetPath, LOG_DELETED);
+        MirrorCandidate candidate;
+        candidate.Folder = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+        candidate.Name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+        candidate.IsFolder = entry.IsFolder != 0;
+        candidate.TargetPath = targetPath;
+        candidates.push_back(std::move(candidate));
+        skipContent();  // removed with its folder
     };
     for (const FileFolder_t& entry : location.Entries) {
+        if (StopBeforeNextEntry(run)) break;
+        judge(entry);
+    }
+    return candidates;
+}
+
+void DeleteMirrorCandidates(JobRun& run, const LOCATION_t& location, const std::vector<MirrorCandidate>& candidates) {
+    // Deletions happen inside target folders reached without following links, never through a
+    // path resolved again: a folder swapped for a link since the walk stops the deletion.
+    TargetFolders targets(location.TARGET);
+    for (const MirrorCandidate& candidate : candidates) {
         if (StopBeforeNextEntry(run)) return;
-        handle(entry);
+        if (targets.open(candidate.Folder, false) != platform::ChildFolder::Opened) continue;
+        const std::string& name = candidate.Name;
+        if (!candidate.IsFolder && isTemporaryName(name) && temporaryInUse(targets.current(), name)) continue;
+        const bool removed =
+            candidate.IsFolder ? targets.current().removeFolderTree(name) : targets.current().removeFile(name);
+        if (removed) AddLogEntry(run, "Delete:\t" + candidate.TargetPath, LOG_DELETED);
         ReportProgress(run);
     }
 }

@@ -25,6 +25,7 @@ ChildFolder TargetFolders::open(const std::string& relative, bool create) {
             }
         }
         stack_.push_back(std::move(root));
+        if (visit_) visit_(*stack_.back());
     }
     // The names of the wanted folder; the open ones they share stay open.
     std::vector<std::string> wanted;
@@ -47,6 +48,7 @@ ChildFolder TargetFolders::open(const std::string& relative, bool create) {
         }
         stack_.push_back(std::move(child));
         names_.push_back(wanted[i]);
+        if (visit_) visit_(*stack_.back());
     }
     currentRelative_ = relative;
     currentValid_ = true;

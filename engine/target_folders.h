@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     platform::ChildFolder open(const std::string& relative, bool create);
     // The folder last opened; valid after open answered Opened.
     const platform::FolderHandle& current() const { return *stack_.back(); }
+    // Called with every folder when it is first opened (the root included), before any use.
+    void onEachOpened(std::function<void(const platform::FolderHandle&)> visit) { visit_ = std::move(visit); }
     // After a failed open: the full path of the item that stopped it.
     const std::string& failedPath() const { return failedPath_; }
 
@@ -33,6 +36,7 @@ private:
     std::string currentRelative_;
     bool currentValid_ = false;
     std::string failedPath_;
+    std::function<void(const platform::FolderHandle&)> visit_;
 };
 
 }  // namespace engine

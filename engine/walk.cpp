@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/exclusions.h"
+#include "engine/link_rules.h"
 #include "platform/file_system.h"
 #include "platform/folder_reader.h"
 #include "platform/path_separator.h"
@@ -80,6 +81,16 @@ void walk(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy link
             AddLogEntry(run, "WARNING: Unable to open file: " + folder + name, LOG_WARNING);
             unreadable(folder + name);
             continue;
+        }
+        if (st.viaLink && source) {
+            // Another user's link would let a backup carry what that user could not read (a
+            // root's backup holding /etc/shadow). Its backup, if any, is not taken for gone.
+            std::string link;
+            if (!SourceLinksTrusted(platform::resolvedPath(folder) + platform::kPathSeparator + name, link)) {
+                AddLogEntry(run, "WARNING: Skipped a link owned by another user: " + folder + name, LOG_WARNING);
+                unreadable(folder + name);
+                continue;
+            }
         }
         if (st.viaLink) {
             // Followed, a link into the target, or to a folder that holds it, would copy the

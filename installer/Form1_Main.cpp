@@ -49,7 +49,7 @@ QString licenseText() {
 
 TForm1::TForm1(WizardSetup setup, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)),
-      worker_(setup_.places, setup_.payloads, setup_.closeRunningInstance) {
+      worker_(setup_.places, setup_.payloads, setup_.closeRunningInstance, setup_.startProgram) {
     const WizardFrame frame = buildWizardFrame(
         *this, kCaption,
         {buildLicensePage(), buildComponentsPage(), buildSummaryPage(), buildProgressPage(), buildFinishPage()});
@@ -107,7 +107,12 @@ QWidget* TForm1::buildComponentsPage() {
     cb_InstallApplication = place(new QCheckBox("Install Strandkeep and related files.", page), 16, 60);
     cb_InstallApplication->setObjectName("cb_InstallApplication");
     cb_InstallApplication->setChecked(true);
-    cb_NoShortcuts = place(new QCheckBox("Do not create shortcut folder in the All Users group.", page), 16, 97);
+    // Only an installation by root reaches every user's menu.
+    cb_NoShortcuts = place(new QCheckBox(setup_.places.systemWide
+                                             ? "Do not create shortcut folder in the All Users group."
+                                             : "Do not create shortcut folder in your own menu.",
+                                         page),
+                           16, 97);
     cb_NoShortcuts->setObjectName("cb_NoShortcuts");
     cb_AdvancedManualInstall = place(new QCheckBox("Advanced Manual Install", page), 16, 134);
     cb_AdvancedManualInstall->setObjectName("cb_AdvancedManualInstall");
@@ -160,6 +165,12 @@ QWidget* TForm1::buildFinishPage() {
     page->setObjectName("Panel_Finish");
     sidePicture(page, ":/installer/side.svg");
     place(new QLabel("Setup has finished installing on your computer.", page), 232, 120);
+    // Which running copies were closed and what becomes of them.
+    lb_Restart = place(new QLabel(page), 232, 142, 432, 54);
+    lb_Restart->setObjectName("lb_Restart");
+    lb_Restart->setWordWrap(true);
+    lb_Restart->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lb_Restart->setVisible(false);
     mem_Log = place(new QPlainTextEdit(page), 232, 142, 432, 195);
     mem_Log->setObjectName("mem_Log");
     mem_Log->setReadOnly(true);
@@ -225,7 +236,7 @@ void TForm1::setUpPage() {
         runInstallation();
         break;
     case 5:
-        lb_Heading->setText("Finshed");
+        lb_Heading->setText("Finished");
         lb_Message->setText("Setup has finished installing components onto your computer.");
         b_Back->setVisible(false);
         b_Cancel->setVisible(true);
@@ -246,6 +257,12 @@ void TForm1::runInstallation() {
     installing_ = true;
     worker_.install(options_, *this, installationLog_);
     installing_ = false;
+    const QString restart = restartText();
+    lb_Restart->setText(restart);
+    lb_Restart->setVisible(!restart.isEmpty());
+    // The log box moves down below the restart text when both are shown.
+    const int logTop = restart.isEmpty() ? 142 : 200;
+    mem_Log->setGeometry(designedSize(232), designedSize(logTop), designedSize(432), designedSize(337 - logTop));
     if (installationLog_.isEmpty()) {
         mem_Log->setVisible(false);
     } else {
@@ -259,6 +276,23 @@ void TForm1::runInstallation() {
         return;
     }
     showPage(Direction::Forward);
+}
+
+QString TForm1::restartText() const {
+    const ClosedCopies& closed = worker_.closedCopies();
+    QStringList lines;
+    if (closed.own)
+        lines << (worker_.restarted() ? QStringLiteral("Strandkeep was closed for the installation and has been "
+                                                       "started again in the notification area.")
+                                      : QStringLiteral("Strandkeep was closed for the installation. Start it again "
+                                                       "to keep your scheduled backups running."));
+    if (closed.otherUsers > 0)
+        lines << (closed.otherUsers == 1
+                      ? QStringLiteral("Strandkeep was closed for 1 other user; it starts again at their next login.")
+                      : QStringLiteral("Strandkeep was closed for %1 other users; it starts again at their next "
+                                       "login.")
+                            .arg(closed.otherUsers));
+    return lines.join(u' ');
 }
 
 void TForm1::readOptions() {

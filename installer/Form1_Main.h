@@ -27,7 +27,8 @@ namespace installer {
 struct WizardSetup {
     InstallPlaces places = InstallPlaces::current();
     PayloadSource payloads;
-    std::function<bool()> closeRunningInstance;
+    QInstall::CloseRunning closeRunningInstance;
+    QInstall::StartProgram startProgram;   // starts the installed program again, hidden
     std::function<void(int)> waitSeconds;  // empty: wait with the window responsive
 };
 
@@ -51,6 +52,8 @@ private:
     void runInstallation();
     void readOptions();
     void buildSummary();
+    // The finish page's word on the copies closed for the installation; empty when none was.
+    QString restartText() const;
 
     void b_NextClick();
     void b_BackClick();
@@ -105,6 +108,7 @@ private:
     QProgressBar* pb_Progress;
     QLabel* lb_Status;
     QPlainTextEdit* mem_Log;
+    QLabel* lb_Restart;
 };
 
 }  // namespace installer

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "installer/safe_files.h"
+
 namespace installer {
 
 QString quoteExecArgument(const QString& argument) {
@@ -36,7 +38,7 @@ QString escapeEntryValue(const QString& value) {
 }
 
 QString applicationEntry(const QString& name, const QString& description, const QStringList& programAndArguments,
-                         const QString& workingFolder) {
+                         const QString& workingFolder, const QString& windowClass) {
     QString text = "[Desktop Entry]\n"
                    "Type=Application\n"
                    "Version=1.0\n";
@@ -46,22 +48,18 @@ QString applicationEntry(const QString& name, const QString& description, const 
     // a backslash in a path ends up as four.
     text += "Exec=" + escapeEntryValue(execLine(programAndArguments)) + "\n";
     text += "Path=" + escapeEntryValue(workingFolder) + "\n";
+    // The icon the installation puts in the hicolor theme.
+    text += "Icon=strandkeep\n";
     text += "Terminal=false\n";
+    if (!windowClass.isEmpty()) text += "StartupWMClass=" + escapeEntryValue(windowClass) + "\n";
     text += "Categories=Utility;Archiving;\n";
     text += QString::fromLatin1(kInstallerMarker) + "\n";
     return text;
 }
 
 bool writeEntryFile(const QString& path, const QString& text) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    return writeFileSafely(path, text.toUtf8(), 0644, nullptr, error);
 }
 
 }  // namespace installer

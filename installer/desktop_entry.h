@@ -21,8 +21,10 @@ QString escapeEntryValue(const QString& value);
 // The text of an application entry. workingFolder becomes Path=; description becomes Comment=.
 // Entries written by the installer carry the key X-Quenlow-Installer=Strandkeep so that the
 // uninstaller can tell its own entry from one a user made.
+// windowClass, when given, becomes StartupWMClass=: the class of the program's windows, so a
+// desktop ties them to this entry.
 QString applicationEntry(const QString& name, const QString& description, const QStringList& programAndArguments,
-                         const QString& workingFolder);
+                         const QString& workingFolder, const QString& windowClass = {});
 
 inline constexpr const char* kInstallerMarker = "X-Quenlow-Installer=Strandkeep";
 

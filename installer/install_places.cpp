@@ -13,13 +13,6 @@ QString environmentFolder(const char* name) {
     return QDir::isAbsolutePath(value) ? value : QString();
 }
 
-// The first absolute folder of a colon-separated list such as XDG_DATA_DIRS, or the fallback.
-QString firstListedFolder(const char* name, const QString& fallback) {
-    for (const QString& folder : qEnvironmentVariable(name).split(u':', Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(folder)) return folder;
-    return fallback;
-}
-
 QString withSeparator(QString folder) {
     if (!folder.endsWith(u'/')) folder += u'/';
     return folder;
@@ -31,12 +24,12 @@ InstallPlaces InstallPlaces::forUser(unsigned effectiveUserId) {
     InstallPlaces places;
     places.systemWide = effectiveUserId == 0;
     if (places.systemWide) {
-        const QString data = withSeparator(firstListedFolder("XDG_DATA_DIRS", "/usr/local/share"));
-        const QString config = withSeparator(firstListedFolder("XDG_CONFIG_DIRS", "/etc/xdg"));
         places.defaultFolder = "/opt/Quenlow/Strandkeep/";
-        places.shortcutFolder = data + "applications/Quenlow/Strandkeep/";
-        places.autostartFile = config + "autostart/Strandkeep.desktop";
-        places.uninstallSettingsFile = config + "Quenlow/Uninstall.ini";
+        places.shortcutFolder = "/usr/local/share/applications/Quenlow/Strandkeep/";
+        places.autostartFile = "/etc/xdg/autostart/Strandkeep.desktop";
+        places.uninstallSettingsFile = "/etc/xdg/Quenlow/Uninstall.ini";
+        places.iconFile = "/usr/local/share/icons/hicolor/scalable/apps/strandkeep.svg";
+        places.commandLink = "/usr/local/bin/strandkeep-cli";
         return places;
     }
     const QString home = withSeparator(qEnvironmentVariable("HOME", QDir::homePath()));
@@ -50,6 +43,7 @@ InstallPlaces InstallPlaces::forUser(unsigned effectiveUserId) {
     // The same file QSettings would use for organisation "Quenlow", application "Uninstall",
     // user scope, INI format: kept apart from the application's own Strandkeep.ini.
     places.uninstallSettingsFile = config + "Quenlow/Uninstall.ini";
+    places.iconFile = data + "icons/hicolor/scalable/apps/strandkeep.svg";
     return places;
 }
 

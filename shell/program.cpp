@@ -23,6 +23,8 @@ int runStrandkeep(const QStringList& arguments) {
         }
     QApplication::setApplicationName(QStringLiteral("Strandkeep"));
     QApplication::setOrganizationName(QStringLiteral("Quenlow"));
+    // Ties the windows to the menu entry (Wayland's app id; the entry's StartupWMClass on X11).
+    QApplication::setDesktopFileName(QStringLiteral("strandkeep"));
     QApplication::setWindowIcon(ui::applicationIcon());
     // The window may be hidden in the tray: the program ends by its own exit, not by a last
     // window closing.

@@ -102,6 +102,9 @@ struct JOB_t {
     bool DISABLED = false;
     std::unique_ptr<LOG_t> CurrentLog;
     bool BeforeScriptFailed = false;
+    // A one-time job's scheduled run: the job is disabled once the run is logged, so a run
+    // that never got that far (killed, power cut) leaves it due.
+    bool DisableAfterRun = false;
     std::vector<std::unique_ptr<LOG_t>> Logs;
     std::vector<std::unique_ptr<LOCATION_t>> Locations;
 };

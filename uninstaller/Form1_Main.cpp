@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,7 +34,8 @@ int pageIndex(int page) {
 
 }  // namespace
 
-TForm1::TForm1(Installation installation, QWidget* parent) : QWidget(parent), installation_(std::move(installation)) {
+TForm1::TForm1(Installation installation, UninstallerSetup setup, QWidget* parent)
+    : QWidget(parent), installation_(std::move(installation)), setup_(std::move(setup)) {
     const installer::WizardFrame frame = installer::buildWizardFrame(
         *this, kCaption, {buildStartPage(), buildReadyPage(), buildUninstallingPage(), buildFinishedPage()});
     lb_Heading = frame.heading;
@@ -93,6 +95,12 @@ QWidget* TForm1::buildFinishedPage() {
     installer::sidePicture(page, ":/uninstaller/side.svg");
     place(new QLabel("Uninstall is finished with your computer.", page), 232, 120);
     place(new QLabel("Click Finish to exit.", page), 232, 150);
+    // Recorded files that were changed since the installation stay, and are named here.
+    mem_Kept = place(new QPlainTextEdit(page), 232, 180, 432, 157);
+    mem_Kept->setObjectName("mem_Kept");
+    mem_Kept->setReadOnly(true);
+    installer::setButtonFace(mem_Kept);
+    mem_Kept->setVisible(false);
     return page;
 }
 
@@ -105,9 +113,14 @@ QString TForm1::summaryText() const {
     if (!installation_.recorded)
         return "Strandkeep is not installed: there is no uninstall entry in\n" + kIndent +
                installation_.places.uninstallSettingsFile + "\n\nNothing will be removed.";
-    if (!installation_.usable())
+    if (!installation_.usable()) {
+        const QString problem = installation_.recordProblem();
+        if (!problem.isEmpty() && QDir::isAbsolutePath(installation_.installLocation) &&
+            QDir::cleanPath(installation_.installLocation) != "/")
+            return problem + "\n\nNothing will be removed.";
         return "The uninstall entry names the installation folder \"" + installation_.installLocation +
                "\",\nwhich cannot be an installation folder.\n\nNothing will be removed.";
+    }
     return "Uninstall location:\n" + kIndent + installation_.installLocation +
            "\n\nSelected components to remove:\n" + kIndent + "Strandkeep";
 }
@@ -141,7 +154,7 @@ void TForm1::showPage(int page) {
         b_Cancel->setEnabled(false);
         break;
     case 5:
-        lb_Heading->setText("Finshed");
+        lb_Heading->setText("Finished");
         lb_Message->setText("Uninstall has finished removing components from your computer.");
         b_Next->setText("Finish");
         b_Back->setEnabled(false);
@@ -172,7 +185,19 @@ void TForm1::remove() {
     showPage(4);
     repaint();
     QApplication::processEvents();
-    removeInstallation(installation_, *this);
+    // A copy left running from a removed program file would go on with its tray icon and its
+    // scheduler; it is asked to close first, over the same checked socket as the installer's.
+    setStatus("Checking to see if another instance of Strandkeep is running. Please wait ...");
+    if (installation_.usable() && setup_.closeRunningInstance && setup_.closeRunningInstance().any()) {
+        setStatus("Shutting down Strandkeep. Please wait ...");
+        if (setup_.waitSeconds) setup_.waitSeconds(5);
+        else ui::waitSeconds(5);
+    }
+    const QStringList kept = removeInstallation(installation_, *this);
+    if (!kept.isEmpty()) {
+        mem_Kept->setPlainText("These files were kept:\n" + kept.join(u'\n'));
+        mem_Kept->setVisible(true);
+    }
     showPage(5);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
+#include "installer/running_instance.h"
 #include "uninstaller/removal.h"
 
 class QLabel;
@@ -12,11 +14,18 @@ class QStackedWidget;
 
 namespace uninstaller {
 
+// What the wizard asks of the world besides the files, so tests can stand in for it.
+struct UninstallerSetup {
+    // Asks running copies to close before their program file goes; empty: none is asked.
+    std::function<installer::ClosedCopies()> closeRunningInstance;
+    std::function<void(int)> waitSeconds;  // empty: wait with the window responsive
+};
+
 // The uninstaller's wizard: start, ready (what will be removed), uninstalling, finished.
 class TForm1 : public QWidget, private RemovalFeedback {
     Q_OBJECT
 public:
-    explicit TForm1(Installation installation, QWidget* parent = nullptr);
+    explicit TForm1(Installation installation, UninstallerSetup setup = {}, QWidget* parent = nullptr);
 
     // 1 start, 3 ready, 4 uninstalling, 5 finished.
     int currentPage() const { return currentPage_; }
@@ -42,6 +51,7 @@ private:
     QWidget* buildFinishedPage();
 
     Installation installation_;
+    UninstallerSetup setup_;
     int currentPage_ = 0;
     bool closingConfirmed_ = false;
 
@@ -54,6 +64,7 @@ private:
     QPlainTextEdit* mem_Summary;
     QLabel* lb_Status;
     QProgressBar* pb_Progress;
+    QPlainTextEdit* mem_Kept;
 };
 
 }  // namespace uninstaller

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <cstdio>
 
+#include "installer/root_environment.h"
 #include "uninstaller/Form1_Main.h"
 #include "uninstaller/relocation.h"
 #include "ui/icons.h"
 
 int main(int argc, char** argv) {
+    installer::settleRootEnvironment();
     const QString ownPath = QFile::symLinkTarget("/proc/self/exe");
     if (!uninstaller::isRelocatedCopy(ownPath)) {
         // Move out of the installation folder first, so it can be emptied; this copy shows
@@ -23,9 +25,15 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     {
+        // The copy's file name would otherwise become the window's class ("uninstaller_1234_").
+        qputenv("RESOURCE_NAME", "strandkeep-uninstall");
         QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Strandkeep Uninstall"));
+        QApplication::setDesktopFileName(QStringLiteral("strandkeep-uninstall"));
         QApplication::setWindowIcon(ui::applicationIcon());
-        uninstaller::TForm1 wizard(uninstaller::findInstallation(installer::InstallPlaces::current()));
+        uninstaller::UninstallerSetup setup;
+        setup.closeRunningInstance = installer::closeRunningCopies;
+        uninstaller::TForm1 wizard(uninstaller::findInstallation(installer::InstallPlaces::current()), setup);
         wizard.show();
         result = app.exec();
     }

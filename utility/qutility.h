@@ -53,9 +53,11 @@ public:
     // exit code 0 within that time. showWindow has no effect: scripts get no window or
     // terminal here either way.
     bool runScript(const std::string& path, int waitSeconds, bool showWindow) const;
-    enum class ScriptOutcome { Succeeded, Failed, CutShort };
+    enum class ScriptOutcome { Succeeded, Failed, CutShort, CutShortKilled };
     // runScript whose wait ends early once stopWaiting answers true (asked several times a
-    // second): CutShort, which is no judgement of the script (it goes on running).
+    // second): the script is then ended (SIGTERM to its process group, SIGKILL 5 s later if it
+    // is still running). CutShort when it ended once asked, CutShortKilled when it had to be
+    // killed; neither is a judgement of the script.
     ScriptOutcome runScriptUntil(const std::string& path, int waitSeconds, bool showWindow,
                                  const std::function<bool()>& stopWaiting) const;
 

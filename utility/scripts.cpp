@@ -18,7 +18,7 @@ QUTILITY::ScriptOutcome QUTILITY::runScriptUntil(const std::string& path, int wa
     // A file that exists but cannot be started (no execute right, not a program) is a
     // failure, whether or not it was to be waited for.
     if (!outcome.started) return ScriptOutcome::Failed;
-    if (outcome.cutShort) return ScriptOutcome::CutShort;
+    if (outcome.cutShort) return outcome.killed ? ScriptOutcome::CutShortKilled : ScriptOutcome::CutShort;
     if (waitSeconds > 0 && !(outcome.finished && outcome.exitCode == 0)) return ScriptOutcome::Failed;
     return ScriptOutcome::Succeeded;
 }

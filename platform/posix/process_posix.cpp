@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,35 @@ void reapInBackground(pid_t pid) {
     }
 }
 
+// Asks the program's group to end, kills what is left of it once the program has ended or the
+// grace time has run out, and reaps the program. The program is reaped only after the group is
+// killed: until then its id cannot be given to another process, so the kill never hits a
+// stranger.
+void endGroup(pid_t pid, ProgramOutcome& outcome) {
+    ::kill(-pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMilliseconds);
+    for (;;) {
+        siginfo_t info{};
+        const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (rc == 0 && info.si_pid == pid) {
+            outcome.terminated = true;
+            break;
+        }
+        if (rc < 0 && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            outcome.killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Whatever the script started and left behind goes with it.
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.exitCode = exitCodeOf(status);
+}
+
 }  // namespace
 
 ProgramOutcome runProgram(const std::string& path, const std::string& workingFolder,
@@ -53,7 +83,10 @@ ProgramOutcome runProgram(const std::string& path, const std::string& workingFol
     sigset_t all;
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so a stop can end the script and whatever it started, and a
+    // terminal's Ctrl+C reaches only Strandkeep, which then ends the script itself.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
@@ -77,7 +110,8 @@ ProgramOutcome runProgram(const std::string& path, const std::string& workingFol
             if (std::chrono::steady_clock::now() >= deadline) break;
             if (stopWaiting && stopWaiting()) {
                 outcome.cutShort = true;
-                break;
+                endGroup(pid, outcome);
+                return outcome;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

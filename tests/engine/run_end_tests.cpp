@@ -67,14 +67,17 @@ TEST_F(EngineTest, ABusyJobRefusesEditsAndSecondStartsAndStopsWithinItsBeforeScr
     EXPECT_TRUE(model->SetJobState(*job, STOPPING));
     EXPECT_TRUE(model->SetJobState(*job, STOPPING)) << "a second stop is no fault";
     ASSERT_TRUE(waitUntil([&] { return model->GetJobState(job) == IDLE; })) << "the wait was cut short";
-    EXPECT_FALSE(exists(folder + "/release")) << "the script itself is still running";
+    // The stop ended the script itself: it never reaches its last line, released or not.
     writeFile(folder + "/release", "");
-    // Waited for: the sandbox is removed when the test ends, and the script must be gone first.
-    ASSERT_TRUE(waitUntil([&] { return exists(folder + "/ended"); }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(exists(folder + "/ended")) << "the script outlived the stopped run";
     controller.WaitForWorkers();
     ASSERT_EQ(job->Logs.size(), 1u);
     const std::string text = logText(*job->Logs.front());
-    EXPECT_NE(text.find("\n[Anomaly]\nWARNING: The run was stopped before it finished.\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[Anomaly]\nWARNING: The run was stopped, so its before script was ended: " + folder +
+                        "/wait.sh\nWARNING: The run was stopped before it finished.\n\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(job->Logs.front()->STATUS_LEVEL, 1);
 
     // IDLE again: the moves of an edit are allowed, a stop of a job that does not run is not.

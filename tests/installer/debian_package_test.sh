@@ -18,7 +18,8 @@ for entry in \
     "-rw-r--r-- ./opt/Quenlow/Strandkeep/manual.pdf" \
     "lrwxrwxrwx ./usr/bin/strandkeep -> /opt/Quenlow/Strandkeep/Strandkeep" \
     "lrwxrwxrwx ./usr/bin/strandkeep-cli -> /opt/Quenlow/Strandkeep/strandkeep-cli" \
-    "-rw-r--r-- ./usr/share/applications/strandkeep.desktop"; do
+    "-rw-r--r-- ./usr/share/applications/strandkeep.desktop" \
+    "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/strandkeep.svg"; do
   grep -qxF -- "$entry" <<<"$contents" || fail "missing: $entry"
 done
 # The package manager removes the package; an uninstaller would only be in the way.
@@ -28,6 +29,16 @@ dpkg-deb -x "$deb" "$work/root"
 head -c 5 "$work/root/opt/Quenlow/Strandkeep/manual.pdf" | grep -q '%PDF-' || fail "manual.pdf is not a PDF"
 grep -qx 'Exec="/opt/Quenlow/Strandkeep/Strandkeep"' "$work/root/usr/share/applications/strandkeep.desktop" ||
   fail "desktop entry does not start the program"
+# The entry's icon is the one the package puts in the hicolor theme, and the windows say which
+# entry they belong to.
+grep -qx 'Icon=strandkeep' "$work/root/usr/share/applications/strandkeep.desktop" || fail "desktop entry names no icon"
+grep -qx 'StartupWMClass=Strandkeep' "$work/root/usr/share/applications/strandkeep.desktop" ||
+  fail "desktop entry names no window class"
+cmp -s "$work/root/usr/share/icons/hicolor/scalable/apps/strandkeep.svg" "$(dirname "$0")/../../ui/icons/strandkeep.svg" ||
+  fail "the packaged icon is not the application's icon"
+# The command-line tool the manual's service example runs is an ordinary program there.
+"$work/root/opt/Quenlow/Strandkeep/strandkeep-cli" --help >/dev/null 2>&1 ||
+  fail "strandkeep-cli in the package does not run"
 
 # Every library the programs link comes from a package the package depends on.
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -35,9 +35,17 @@ struct Wizard {
     QList<int> waits;
     std::function<void()> duringWait;
 
-    explicit Wizard(const char* hint) {
+    QStringList started;
+
+    explicit Wizard(const char* hint, installer::ClosedCopies closed = {}, bool systemWide = true) {
         places = installer_testing::sandboxPlaces(testing_support::freshFolder(hint));
+        places.systemWide = systemWide;
         installer::WizardSetup setup;
+        setup.closeRunningInstance = [closed] { return closed; };
+        setup.startProgram = [this](const QString& program) {
+            started << program;
+            return true;
+        };
         setup.places = places;
         setup.payloads = installer::PayloadSource(":/test-payload/");
         setup.waitSeconds = [this](int seconds) {
@@ -195,7 +203,7 @@ private slots:
         wizard.toSummary();
         wizard.click("b_Next");
         QCOMPARE(wizard.form->currentPage(), 5u);
-        QCOMPARE(wizard.heading(), QString("Finshed"));
+        QCOMPARE(wizard.heading(), QString("Finished"));
         QCOMPARE(wizard.get<QPushButton>("b_Cancel")->text(), QString("Finish"));
         QVERIFY(!wizard.get<QPushButton>("b_Next")->isVisible());
         QVERIFY(!wizard.get<QPushButton>("b_Back")->isVisible());
@@ -223,10 +231,50 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ui::MessageKind::Error);
         QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(shown[0].text, message);
+        const QString reason = "Unable to write " + wizard.places.defaultFolder + "Strandkeep: Is a directory";
+        QCOMPARE(shown[0].text, message + "\n\n" + reason);
         auto* log = wizard.get<QPlainTextEdit>("mem_Log");
         QVERIFY(log->isVisible());
-        QCOMPARE(log->toPlainText(), message + "\n");
+        QCOMPARE(log->toPlainText(), message + "\n" + reason + "\n");
+    }
+
+    void finishPageSaysWhatBecameOfTheClosedCopies() {
+        struct Case {
+            installer::ClosedCopies closed;
+            bool startedAgain;
+            QString text;
+        };
+        const Case cases[] = {
+            {{false, 0}, false, ""},
+            {{true, 0}, true,
+             "Strandkeep was closed for the installation and has been started again in the notification area."},
+            {{false, 1}, false, "Strandkeep was closed for 1 other user; it starts again at their next login."},
+            {{true, 3}, true,
+             "Strandkeep was closed for the installation and has been started again in the notification area. "
+             "Strandkeep was closed for 3 other users; it starts again at their next login."},
+        };
+        for (const Case& c : cases) {
+            Wizard wizard("restart", c.closed);
+            wizard.toSummary();
+            wizard.click("b_Next");
+            QCOMPARE(wizard.form->currentPage(), 5u);
+            auto* label = wizard.get<QLabel>("lb_Restart");
+            QCOMPARE(label->text(), c.text);
+            QCOMPARE(label->isVisible(), !c.text.isEmpty());
+            QCOMPARE(wizard.started,
+                     c.startedAgain ? QStringList{wizard.places.defaultFolder + "Strandkeep"} : QStringList{});
+            // The closed copies were waited for before anything was written.
+            QCOMPARE(wizard.waits, c.closed.any() ? (QList<int>{5, 1}) : QList<int>{1});
+        }
+    }
+
+    void perUserInstallationSpeaksOfTheUsersOwnMenu() {
+        for (bool systemWide : {true, false}) {
+            Wizard wizard("wording", {}, systemWide);
+            QCOMPARE(wizard.get<QCheckBox>("cb_NoShortcuts")->text(),
+                     systemWide ? QString("Do not create shortcut folder in the All Users group.")
+                                : QString("Do not create shortcut folder in your own menu."));
+        }
     }
 
     void folderIsCompletedWithItsSeparator() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -130,6 +134,63 @@ TEST_F(ControllerTest, OneTimeJobsDisableThemselvesAndRunNowRunsADisabledJobOnce
     EXPECT_EQ(model.LogCount(*manual), 1u);
     EXPECT_EQ(model.LogCount(*once), 1u);
 
+    engine::Model reloaded;
+    reloaded.LoadJobs();
+    EXPECT_TRUE(reloaded.JobAt(0)->DISABLED);
+}
+
+// A one-time job whose run dies before its log (killed, a power cut) stays due and enabled,
+// so the next start catches the run up.
+TEST_F(ControllerTest, AOneTimeJobWhoseRunNeverLoggedStaysDue) {
+    const std::int64_t now = 1797011460;
+    utility::ManualClock clock(now);
+    utility::ScopedClock use(clock);
+    const std::string scripts = freshFolder("scripts");
+    writeFile(scripts + "/hold.sh", "#!/bin/sh\necho $$ > began\nexec sleep 60\n");
+    ::chmod((scripts + "/hold.sh").c_str(), 0755);
+    storeJob("once", RECUR_NONE, "0", now - 10, now - 10);
+    {
+        JobList list;
+        QSQL sql;
+        sql.OpenCatalogue(list);
+        ASSERT_EQ(list.size(), 1u);
+        list[0]->SCRIPTING = true;
+        list[0]->SCRIPT_BEFORE = scripts + "/hold.sh";
+        list[0]->SCRIPT_WAIT_TIME = 3600;
+        ASSERT_TRUE(sql.StoreJob(*list[0]));
+    }
+    // The run is killed in the middle, with the program around it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::Model model;
+        model.LoadJobs();
+        engine::Controller controller(1h);
+        controller.Attach(model);
+        controller.RunCycle();
+        for (int i = 0; i < 1000 && !exists(scripts + "/began"); ++i) std::this_thread::sleep_for(10ms);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(exists(scripts + "/began"));
+    ::kill(std::stoi(readFile(scripts + "/began")), SIGKILL);
+
+    engine::Model model;
+    model.LoadJobs();
+    JOB_t* once = model.JobAt(0);
+    ASSERT_NE(once, nullptr);
+    EXPECT_FALSE(once->DISABLED) << "disabled before its run was logged";
+    EXPECT_EQ(model.LogCount(*once), 0u);
+    once->SCRIPTING = false;
+    engine::Controller controller(1h);
+    controller.Attach(model);
+    controller.RunCycle();
+    controller.WaitForWorkers();
+    EXPECT_EQ(model.LogCount(*once), 1u) << "caught up";
+    EXPECT_TRUE(once->DISABLED);
     engine::Model reloaded;
     reloaded.LoadJobs();
     EXPECT_TRUE(reloaded.JobAt(0)->DISABLED);

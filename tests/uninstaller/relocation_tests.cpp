@@ -19,8 +19,9 @@ TEST(Relocation, CopyGoesToAFreshPrivateFolderUnderTmpdir) {
     const QString original = QString::fromStdString(testing_support::freshFolder("relocate")) + "/uninstaller";
     testing_support::writeFile(original.toStdString(), "#!/bin/sh\nexit 0\n");
     QString error;
-    const QString first = copyToPrivateFolder(original, error);
-    const QString second = copyToPrivateFolder(original, error);
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    const QString first = copyToPrivateFolder(original, error, tmpdir);
+    const QString second = copyToPrivateFolder(original, error, tmpdir);
     ASSERT_FALSE(first.isEmpty()) << error.toStdString();
     ASSERT_FALSE(second.isEmpty());
     EXPECT_NE(first, second);
@@ -39,7 +40,7 @@ TEST(Relocation, CopyRemovesItsFileAndFolderAtTheEnd) {
     const QString original = QString::fromStdString(testing_support::freshFolder("relocate")) + "/uninstaller";
     testing_support::writeFile(original.toStdString(), "program");
     QString error;
-    const QString copy = copyToPrivateFolder(original, error);
+    const QString copy = copyToPrivateFolder(original, error, qEnvironmentVariable("TMPDIR"));
     ASSERT_FALSE(copy.isEmpty());
     removeOwnCopy(copy);
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -52,29 +53,37 @@ TEST(Relocation, CopyRemovesItsFileAndFolderAtTheEnd) {
 TEST(Relocation, UnusableTemporaryFolderIsReported) {
     const QString original = QString::fromStdString(testing_support::freshFolder("relocate")) + "/uninstaller";
     testing_support::writeFile(original.toStdString(), "program");
-    const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", original.toUtf8());  // a file, not a folder
     QString error;
-    EXPECT_TRUE(copyToPrivateFolder(original, error).isEmpty());
+    EXPECT_TRUE(copyToPrivateFolder(original, error, original).isEmpty());  // a file, not a folder
     EXPECT_TRUE(error.startsWith("Unable to use the temporary folder " + original)) << error.toStdString();
-    qputenv("TMPDIR", saved);
 }
 
 TEST(Relocation, ATemporaryFolderOthersCanRenameInIsRefused) {
     const QString original = QString::fromStdString(testing_support::freshFolder("relocate")) + "/uninstaller";
     testing_support::writeFile(original.toStdString(), "program");
     const QString shared = QString::fromStdString(testing_support::freshFolder("shared"));
-    const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", shared.toUtf8());
     QString error;
     ::chmod(QFile::encodeName(shared).constData(), 0777);
-    EXPECT_TRUE(copyToPrivateFolder(original, error).isEmpty());
+    EXPECT_TRUE(copyToPrivateFolder(original, error, shared).isEmpty());
     EXPECT_EQ(error, "Unable to use the temporary folder " + shared + ": others may rename what is in it");
     EXPECT_TRUE(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     // Sticky, as /tmp is, it will do.
     ::chmod(QFile::encodeName(shared).constData(), 01777);
-    EXPECT_FALSE(copyToPrivateFolder(original, error).isEmpty());
+    EXPECT_FALSE(copyToPrivateFolder(original, error, shared).isEmpty());
+}
+
+TEST(Relocation, RootIgnoresTmpdirWhichMayBeTheCallers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root only";
+    const QByteArray saved = qgetenv("TMPDIR");
+    for (const char* tmpdir : {"/home/anna/tmp", "/nonexistent", ""}) {
+        qputenv("TMPDIR", tmpdir);
+        EXPECT_EQ(temporaryBase(), "/tmp") << tmpdir;
+    }
     qputenv("TMPDIR", saved);
+    // An ordinary user's own TMPDIR is followed.
+    const std::string expected = saved.toStdString();
+    const int result = testing_support::runUnprivileged([&] { return temporaryBase().toStdString() == expected ? 0 : 1; });
+    if (result != -1) EXPECT_EQ(result, 0);
 }
 
 namespace {
@@ -99,12 +108,19 @@ TEST(Relocation, StartedFromItsFolderTheUninstallerHandsOverToItsCopyAndEnds) {
     ASSERT_TRUE(QFile::copy(STRANDKEEP_UNINSTALLER_PROGRAM, installed));
     const QString tmp = QString::fromStdString(testing_support::freshFolder("tmp"));
     ::chmod(QFile::encodeName(tmp).constData(), 0700);
+    // Root would relocate to /tmp whatever TMPDIR says; the hand-over is tried as the
+    // ordinary user who would start it.
+    QStringList command = {installed};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), 65534, 65534), 0);
+        command = QStringList{"setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"} + command;
+    }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", tmp);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(environment);
-    process.start(installed, {});
+    process.start(command.first(), command.mid(1));
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);

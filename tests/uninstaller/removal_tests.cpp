@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "installer/qinstall.h"
 #include "installer/uninstall_entry.h"
@@ -77,7 +79,7 @@ TEST(Removal, UsersOwnFilesAndTheirFoldersStay) {
     EXPECT_FALSE(exists(places.defaultFolder + "uninstaller"));
     EXPECT_TRUE(exists(places.shortcutFolder + "My Tool.desktop"));
     EXPECT_FALSE(exists(places.shortcutFolder + "Strandkeep.desktop"));
-    EXPECT_FALSE(exists(places.shortcutFolder + "Help File.desktop"));
+    EXPECT_FALSE(exists(places.shortcutFolder + "Strandkeep-Manual.desktop"));
     EXPECT_TRUE(exists(places.autostartFile));
 }
 
@@ -94,7 +96,11 @@ TEST(Removal, CatalogueRunLogsAndSettingsAreNeverTouched) {
     // ordinary user) goes; the settings beside it stay.
     installer::InstallPlaces userPlaces = places;
     userPlaces.uninstallSettingsFile = QString::fromStdString(config + "/Quenlow/Uninstall.ini");
-    ASSERT_TRUE(installer::registerUninstall(userPlaces.uninstallSettingsFile, places.defaultFolder));
+    installer::InstallRecord record = installer::readInstallRecord(places.uninstallSettingsFile);
+    record.folders.clear();
+    QString error;
+    ASSERT_TRUE(installer::registerUninstall(userPlaces.uninstallSettingsFile, places.defaultFolder, record, false,
+                                             error));
     SilentFeedback feedback;
     uninstall(userPlaces, feedback);
     EXPECT_FALSE(exists(userPlaces.uninstallSettingsFile));
@@ -135,16 +141,105 @@ TEST(Removal, UnusableInstallLocationRemovesNothingAtAll) {
     }
 }
 
-TEST(Removal, ALinkStandingAtAProgramNameIsRemovedAsALink) {
+TEST(Removal, ALinkStandingAtAProgramNameIsNotFollowedAndStays) {
     const installer::InstallPlaces places = installInSandbox("link");
     const QString precious = sandboxOf(places) + "/precious.txt";
     testing_support::writeFile(precious.toStdString(), "keep");
     QFile::remove(places.defaultFolder + "manual.pdf");
     ASSERT_TRUE(QFile::link(precious, places.defaultFolder + "manual.pdf"));
     SilentFeedback feedback;
-    uninstall(places, feedback);
-    EXPECT_FALSE(QFileInfo(places.defaultFolder + "manual.pdf").isSymLink());
+    const QStringList kept = uninstaller::removeInstallation(uninstaller::findInstallation(places), feedback);
+    // Not what the installer wrote: it stays, and the user is told.
+    EXPECT_TRUE(QFileInfo(places.defaultFolder + "manual.pdf").isSymLink());
     EXPECT_EQ(testing_support::readFile(precious.toStdString()), "keep");
+    EXPECT_EQ(kept, QStringList{places.defaultFolder + "manual.pdf: changed since it was installed"});
+    EXPECT_FALSE(exists(places.defaultFolder + "Strandkeep"));
+}
+
+TEST(Removal, OnlyRecordedFilesThatStillMatchAreRemoved) {
+    const installer::InstallPlaces places = installInSandbox("changed");
+    // The user edited a menu entry and replaced the program with a build of their own.
+    testing_support::writeFile((places.shortcutFolder + "Strandkeep.desktop").toStdString(), "[Desktop Entry]\nmine\n");
+    testing_support::writeFile((places.defaultFolder + "Strandkeep").toStdString(), "program bytez\n");
+    SilentFeedback feedback;
+    const QStringList kept = uninstaller::removeInstallation(uninstaller::findInstallation(places), feedback);
+    EXPECT_EQ(kept, (QStringList{places.defaultFolder + "Strandkeep: changed since it was installed",
+                                 places.shortcutFolder + "Strandkeep.desktop: changed since it was installed"}));
+    EXPECT_TRUE(exists(places.defaultFolder + "Strandkeep"));
+    EXPECT_TRUE(exists(places.shortcutFolder + "Strandkeep.desktop"));
+    for (const QString& gone : {places.defaultFolder + "manual.pdf", places.defaultFolder + "uninstaller",
+                                places.defaultFolder + "strandkeep-cli", places.shortcutFolder + "Strandkeep-Manual.desktop",
+                                places.autostartFile, places.iconFile, places.commandLink})
+        EXPECT_FALSE(QFileInfo(gone).exists() || QFileInfo(gone).isSymLink()) << gone.toStdString();
+    EXPECT_FALSE(exists(places.uninstallSettingsFile));
+    EXPECT_EQ(feedback.statuses.last(), "Uninstall is complete; some files were kept.");
+}
+
+TEST(Removal, AnInstallLocationThatDiffersFromTheRecordRemovesNothing) {
+    const installer::InstallPlaces places = installInSandbox("moved");
+    // Files of the same names somewhere else, where an edited entry now points.
+    const QString elsewhere = sandboxOf(places) + "/home/anna/Documents/";
+    QDir().mkpath(elsewhere);
+    for (const char* name : {"Strandkeep", "manual.pdf", "uninstaller", "strandkeep-cli"})
+        ASSERT_TRUE(QFile::copy(places.defaultFolder + name, elsewhere + name));
+    {
+        QSettings entry(places.uninstallSettingsFile, QSettings::IniFormat);
+        entry.setValue("Uninstall/Strandkeep/InstallLocation", elsewhere);
+    }
+    const Installation installation = uninstaller::findInstallation(places);
+    EXPECT_FALSE(installation.usable());
+    EXPECT_TRUE(installation.recordProblem().contains("which is not in the install location")) <<
+        installation.recordProblem().toStdString();
+    SilentFeedback feedback;
+    uninstaller::removeInstallation(installation, feedback);
+    for (const char* name : {"Strandkeep", "manual.pdf", "uninstaller", "strandkeep-cli"}) {
+        EXPECT_TRUE(exists(elsewhere + name)) << name;
+        EXPECT_TRUE(exists(places.defaultFolder + name)) << name;
+    }
+    EXPECT_TRUE(exists(places.shortcutFolder + "Strandkeep.desktop"));
+    EXPECT_TRUE(exists(places.uninstallSettingsFile));
+}
+
+TEST(Removal, AnEntryWithoutARecordRemovesNothing) {
+    const installer::InstallPlaces places = installInSandbox("no-record");
+    {
+        QSettings entry(places.uninstallSettingsFile, QSettings::IniFormat);
+        entry.remove("Uninstall/Strandkeep/Files");
+    }
+    const Installation installation = uninstaller::findInstallation(places);
+    EXPECT_FALSE(installation.usable());
+    SilentFeedback feedback;
+    uninstaller::removeInstallation(installation, feedback);
+    EXPECT_TRUE(exists(places.defaultFolder + "Strandkeep"));
+}
+
+TEST(Removal, AnOrdinaryUsersUninstallLeavesNoFolderTheInstallerMade) {
+    const QString home = QString::fromStdString(testing_support::freshFolder("user-home"));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    ::chmod(QFile::encodeName(home).constData(), 0700);
+    const int result = testing_support::runUnprivileged([&] {
+        ::setenv("HOME", QFile::encodeName(home).constData(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        // A folder of the user's own that was there before stays.
+        if (!QDir().mkpath(home + "/.config/autostart")) return 1;
+        const installer::InstallPlaces places = installer::InstallPlaces::forUser(::geteuid());
+        installer::InstallOptions options;
+        options.installFolder = places.defaultFolder;
+        RecordingFeedback install;
+        QString log;
+        installer::QInstall(places, installer::PayloadSource(":/test-payload/"), {}).install(options, install, log);
+        if (!log.isEmpty()) return 2;
+        SilentFeedback feedback;
+        if (!uninstaller::removeInstallation(uninstaller::findInstallation(places), feedback).isEmpty()) return 3;
+        const QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (left != QStringList{".config"}) return 4;
+        if (QDir(home + "/.config").entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"autostart"})
+            return 5;
+        return 0;
+    });
+    if (result == -1) GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(result, 0);
 }
 
 TEST(Removal, AnOrdinaryUserLearnsOfAnInstallationForAllUsers) {

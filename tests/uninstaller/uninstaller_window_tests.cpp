@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <memory>
 
@@ -21,7 +22,9 @@ struct Uninstaller {
     installer::InstallPlaces places;
     std::unique_ptr<uninstaller::TForm1> form;
 
-    Uninstaller(const char* hint, bool installFirst) {
+    QStringList events;  // close requests, waits and what existed at the close request
+
+    Uninstaller(const char* hint, bool installFirst, installer::ClosedCopies closed = {}) {
         places = installer_testing::sandboxPlaces(testing_support::freshFolder(hint));
         if (installFirst) {
             installer::InstallOptions options;
@@ -30,7 +33,13 @@ struct Uninstaller {
             QString log;
             installer::QInstall(places, installer::PayloadSource(":/test-payload/"), {}).install(options, feedback, log);
         }
-        form = std::make_unique<uninstaller::TForm1>(uninstaller::findInstallation(places));
+        uninstaller::UninstallerSetup setup;
+        setup.closeRunningInstance = [this, closed] {
+            events << QString("close asked, program there: %1").arg(QFileInfo::exists(places.defaultFolder + "Strandkeep"));
+            return closed;
+        };
+        setup.waitSeconds = [this](int seconds) { events << QString("wait %1").arg(seconds); };
+        form = std::make_unique<uninstaller::TForm1>(uninstaller::findInstallation(places), setup);
         form->show();
     }
     template <typename T>
@@ -68,7 +77,7 @@ private slots:
         QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
         wizard.click("b_Next");
         QCOMPARE(wizard.form->currentPage(), 5);
-        QCOMPARE(wizard.heading(), QString("Finshed"));
+        QCOMPARE(wizard.heading(), QString("Finished"));
         QCOMPARE(wizard.get<QPushButton>("b_Next")->text(), QString("Finish"));
         QVERIFY(!wizard.get<QPushButton>("b_Cancel")->isEnabled());
         QCOMPARE(wizard.get<QProgressBar>("pb_Progress")->value(), wizard.get<QProgressBar>("pb_Progress")->maximum());
@@ -89,6 +98,47 @@ private slots:
         wizard.click("b_Next");
         QCOMPARE(wizard.form->currentPage(), 5);
         QVERIFY(QFileInfo::exists(wizard.places.shortcutFolder + "Strandkeep.desktop"));
+    }
+
+    void runningCopiesAreAskedToCloseBeforeTheProgramGoes() {
+        for (bool running : {true, false}) {
+            Uninstaller wizard("close-first", true, installer::ClosedCopies{running, 0});
+            wizard.click("b_Next");
+            wizard.click("b_Next");
+            QCOMPARE(wizard.form->currentPage(), 5);
+            QStringList expected{"close asked, program there: 1"};
+            if (running) expected << "wait 5";
+            QCOMPARE(wizard.events, expected);
+            QVERIFY(!QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
+            QVERIFY(!wizard.get<QPlainTextEdit>("mem_Kept")->isVisible());
+        }
+    }
+
+    void keptFilesAreNamedOnTheFinishedPage() {
+        Uninstaller wizard("kept", true);
+        testing_support::writeFile((wizard.places.defaultFolder + "Strandkeep").toStdString(), "rebuilt");
+        wizard.click("b_Next");
+        wizard.click("b_Next");
+        auto* kept = wizard.get<QPlainTextEdit>("mem_Kept");
+        QVERIFY(kept->isVisible());
+        QCOMPARE(kept->toPlainText(), "These files were kept:\n" + wizard.places.defaultFolder +
+                                          "Strandkeep: changed since it was installed");
+    }
+
+    void anEditedInstallLocationIsShownAndNothingIsRemoved() {
+        Uninstaller wizard("edited", true);
+        {
+            QSettings entry(wizard.places.uninstallSettingsFile, QSettings::IniFormat);
+            entry.setValue("Uninstall/Strandkeep/InstallLocation", "/home/anna/");
+        }
+        wizard.form = std::make_unique<uninstaller::TForm1>(uninstaller::findInstallation(wizard.places));
+        wizard.form->show();
+        wizard.click("b_Next");
+        const QString summary = wizard.get<QPlainTextEdit>("mem_Summary")->toPlainText();
+        QVERIFY2(summary.contains("which is not in the install location \"/home/anna/\""), qPrintable(summary));
+        QVERIFY(summary.endsWith("Nothing will be removed."));
+        wizard.click("b_Next");
+        QVERIFY(QFileInfo::exists(wizard.places.defaultFolder + "Strandkeep"));
     }
 
     void cancelAsksAndClosesOnlyOnYes() {

@@ -1,18 +1,16 @@
 #include "dialogs/Form_About_Main.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "ui/icons.h"
 #include "ui/message_box.h"
+#include "ui/manual_help.h"
 #include "ui/window_helpers.h"
 #include "utility/qutility.h"
 
@@ -111,14 +109,14 @@ QString TForm_About::buildDateText() {
 }
 
 QString TForm_About::manualPath() {
-    const utility::QUTILITY utility;
-    return QString::fromUtf8(utility.getModulePath(true)) + QStringLiteral("manual.pdf");
+    const QString pdf = ui::findManualPdf(ui::ManualSeam::programFolder());
+    return pdf.isEmpty() ? QStringLiteral("The manual, inside Strandkeep") : pdf;
 }
 
+// The box closes first: while it is open it would block the manual's own window.
 void TForm_About::lb_LinkClick() {
-    const QString path = manualPath();
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else ui::showMessage(this, ui::MessageKind::Error, QStringLiteral("Help file not found!"));
+    ui::openManual(parentWidget());
+    accept();
 }
 
 void TForm_About::b_OKClick() { accept(); }

@@ -1,5 +1,8 @@
 // The log viewer's commands. Each one asks the model again by AID and DATE, so a record
 // deleted elsewhere is never used.
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -89,10 +92,15 @@ QString TForm_ViewLog::trimmedFileName(const QString& chosen) {
 // The bytes as read, so a file name in the log that is not valid UTF-8 leaves as it came.
 bool TForm_ViewLog::exportLog(const QString& path) {
     const QFileInfo target(path);
+    errno = 0;
     const bool written = !path.isEmpty() && !target.fileName().isEmpty() &&
                          utility_.writeTextFile(QFile::encodeName(path).toStdString(), logText_);
+    const int reason = errno;
     if (!written)
-        ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Unable to save the log to: ") + path);
+        ui::showMessage(this, ui::MessageKind::Warning,
+                        QStringLiteral("Unable to save the log to: ") + path +
+                            (reason != 0 ? QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(reason))
+                                         : QString()));
     return written;
 }
 

@@ -1,4 +1,7 @@
 // Loading a run log into the viewer: caption, text and status line.
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,11 +28,16 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
 
     TntStatusBar1->clearMessage();
     logText_.clear();
+    errno = 0;
     // Read without the model held: a large log never keeps a run waiting.
     if (!model_.readRunLog(date, logText_)) {
+        const int reason = errno;
         logText_.clear();
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
-                                   QFile::decodeName(QByteArray::fromStdString(model_.runLogPath(date))));
+                                   QFile::decodeName(QByteArray::fromStdString(model_.runLogPath(date))) +
+                                   (reason != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(reason)) +
+                                                      QStringLiteral(")")
+                                                : QString()));
     }
     showLoadedText();
     showStatus(level);
@@ -93,11 +101,11 @@ void TForm_ViewLog::showStatus(std::int32_t level) {
             break;
         case 1:
             role = ui::kImageLogWarnings;
-            text = QStringLiteral("At least one warning has occured.");
+            text = QStringLiteral("At least one warning has occurred.");
             break;
         case 2:
             role = ui::kImageLogErrors;
-            text = QStringLiteral("At least one error has occured.");
+            text = QStringLiteral("At least one error has occurred.");
             break;
         default:
             return;  // an unknown level leaves the line as it was

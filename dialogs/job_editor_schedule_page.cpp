@@ -21,7 +21,7 @@ using namespace dialogs;
 
 namespace {
 
-const QStringList kMonths = {"January", "Feburary", "March",     "April",   "May",      "June",
+const QStringList kMonths = {"January", "February", "March",     "April",   "May",      "June",
                              "July",    "August",   "September", "October", "November", "December"};
 const QStringList kSections = {"first", "second", "third", "fourth", "last"};
 const QStringList kDayKinds = {"day",    "weekday",   "weekend day", "Sunday", "Monday",

@@ -1,19 +1,26 @@
 #include "engine/copy_pass.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <random>
+#include <functional>
+#include <map>
 #include <utility>
+#include <vector>
 
+#include "engine/copy_decision.h"
+#include "engine/copy_metadata.h"
+#include "engine/file_copy.h"
 #include "engine/leftover_temporaries.h"
 #include "engine/model.h"
 #include "engine/progress.h"
+#include "engine/target_abilities.h"
 #include "engine/target_folders.h"
 #include "engine/walk.h"
 #include "platform/file_handle.h"
+#include "platform/file_system.h"
 #include "platform/folder_handle.h"
 #include "platform/path_separator.h"
+#include "utility/qutility.h"
 
 namespace engine {
 
@@ -41,221 +48,292 @@ std::string TemporaryNameFor(const std::string& targetName, std::uint64_t unique
 
 namespace {
 
-std::uint64_t uniquePart() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    return generator();
-}
-
-// How many names a copy tries for its temporary file before it gives up: a clash needs
-// another writer using the same random part, so a second try nearly always serves.
-constexpr int kTemporaryNameTries = 16;
-
-// The smallest of the usual steps of file times that covers a difference (100-ns units); 1
-// for a difference of two seconds or more, which no file system rounds by: one that does not
-// keep the time it is given at all must not make every change look too small to copy.
-std::uint64_t stepCovering(std::uint64_t difference) {
-    for (const std::uint64_t step : {1ULL, 10ULL, 10000ULL, 100000ULL, 10000000ULL, 20000000ULL})
-        if (difference < step) return step;
-    return 1;
-}
-
-// Creates a temporary file of its own in the folder. False when no free name could be had or
-// the file could not be created.
-bool createTemporary(const platform::FolderHandle& folder, const std::string& targetName,
-                     platform::FileHandle& temporary, std::string& temporaryName) {
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        temporaryName = TemporaryNameFor(targetName, uniquePart());
-        if (temporary.createNewIn(folder, temporaryName, 0600)) {
-            // Held while the file exists, so a mirror of another job writing into the same
-            // target leaves it alone; a leftover of a killed run holds none.
-            temporary.tryLockExclusive();
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// The step of file times where its type does not tell it: one probe file is given a time with
-// digits below the millisecond and read back.
-std::uint64_t measuredTimeStep(const platform::FolderHandle& folder) {
-    platform::FileHandle probe;
-    std::string name;
-    if (!createTemporary(folder, ".strandkeep-time-probe", probe, name)) return 1;
-    const std::int64_t seconds = 1600000001, nanoseconds = 234567891;
-    platform::FileHandle::Info stored;
-    const bool read = probe.setLastWriteTime(seconds, nanoseconds) && probe.info(stored);
-    probe.close();
-    folder.removeFile(name);
-    if (!read) return 1;
-    const std::uint64_t wanted = platform::toFileTime(seconds, nanoseconds);
-    const std::uint64_t kept = platform::toFileTime(stored.lastWriteSeconds, stored.lastWriteNanoseconds);
-    return stepCovering(wanted > kept ? wanted - kept : kept - wanted);
-}
-
-// Copies into a temporary file of this copy's own inside the target's open folder and renames
-// it over the target. The target is never left half-written, and no name but the temporary
-// file this copy created is ever removed.
-void copyFile(JobRun& run, const std::string& sourcePath, const platform::FolderHandle& sourceFolder,
-              const std::string& sourceName, const platform::FolderHandle& targetFolder,
-              const std::string& targetName) {
-    const std::string targetPath = targetFolder.path() + targetName;
-    platform::FileHandle source;
-    platform::FileHandle::Info before;
-    if (!source.openForReadingIn(sourceFolder, sourceName) || !source.info(before)) {
-        ++run.CopyFailures;
-        AddLogEntry(run, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
-        return;
-    }
-    // Created afresh and private, and given the source's permissions once complete, so a
-    // backup of a private file is never readable by others, not even for a moment.
-    platform::FileHandle temporary;
-    std::string temporaryName;
-    if (!createTemporary(targetFolder, targetName, temporary, temporaryName)) {
-        AddLogEntry(run, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
-        return;
-    }
-    const std::string temporaryPath = targetFolder.path() + temporaryName;
-    const auto discard = [&] {
-        temporary.close();
-        targetFolder.removeFile(temporaryName);
-    };
-    const platform::CopyResult copied = platform::copyFileData(
-        source, temporary, before, kCopyBufferSize, [&run, &sourcePath](std::uint64_t bytesSoFar) {
-            if (run.Progress) run.Progress->copying(*run.Job, sourcePath, bytesSoFar);
-            return StopRequested(run);
-        });
-    if (copied.stopped) {
-        // A stop request ends the copy at once; the target stays as it was.
-        discard();
-        return;
-    }
-    platform::FileHandle::Info after;
-    const bool known = source.info(after);
-    if (known && (after.length != before.length || after.lastWriteSeconds != before.lastWriteSeconds ||
-                  after.lastWriteNanoseconds != before.lastWriteNanoseconds)) {
-        // Parts of two versions would be passed off as one; its new time makes the next run
-        // copy it again.
-        ++run.CopyFailures;
-        AddLogEntry(run, "WARNING: The file changed while it was copied, its backup was left as it was: " + sourcePath,
-                    LOG_WARNING);
-        discard();
-        return;
-    }
-    if (!known || copied.writeFailed || copied.bytesRead != before.length) {
-        ++run.CopyFailures;
-        if (copied.bytesRead != 0 || copied.writeFailed)
-            AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
-        else
-            AddLogEntry(run, "WARNING: Unable to read file contents: " + sourcePath, LOG_WARNING);
-        discard();
-        return;
-    }
-    // Read, write and execute bits only: a run as root must never turn a user's file into a
-    // set-user-ID program owned by root.
-    bool finished = temporary.setLastWriteTime(before.lastWriteSeconds, before.lastWriteNanoseconds) &&
-                    temporary.setPermissions(before.permissions & 0777);
-    source.close();
-    // A failing close can be the only sign of a write the file system lost.
-    finished = temporary.close() && finished;
-    if (!finished) {
-        AddLogEntry(run, "ERROR: Unable to properly copy file: " + sourcePath, LOG_ERROR);
-        targetFolder.removeFile(temporaryName);
-        return;
-    }
-    // The rename replaces the target atomically: at no moment is it missing or partial.
-    if (targetFolder.renameReplacing(temporaryName, targetName)) {
-        ++run.FilesCopied;
-        run.BytesCopied += copied.bytesRead;
-        AddLogEntry(run, "Copied:\t" + sourcePath, LOG_COPIED);
-    } else {
-        // Its name is unique to this copy, so a next run would not reuse it: it is removed
-        // rather than left to pile up.
-        AddLogEntry(run, "ERROR: Unable to properly rename file: " + temporaryPath, LOG_ERROR);
-        targetFolder.removeFile(temporaryName);
-    }
-}
-
 std::pair<std::string, std::string> splitPath(const std::string& path) {
     const std::size_t slash = path.rfind(platform::kPathSeparator);
     if (slash == std::string::npos) return {std::string(), path};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+std::size_t countNames(const std::string& relative) {
+    std::size_t names = 0;
+    for (std::size_t i = 0; i < relative.size(); ++i)
+        if (relative[i] == platform::kPathSeparator && i > 0 && relative[i - 1] != platform::kPathSeparator) ++names;
+    return names;
+}
+
+// A source folder whose content the pass is going through (entries come in pre-order, so the
+// open ones form a path from the location's root).
+struct OpenFolder {
+    std::string sourceFolder;  // its source path, ending with the separator
+    std::string relative;      // its backup's path below TARGET, ending with the separator
+    bool skipped = false;      // nothing below it is backed up (reported once where it was met)
+    bool finish = false;       // its backup gets the folder's metadata once its content is in place
+    // The target items its entries reached, by inode, with the source name that reached each:
+    // a second name reaching the same item is one that the target takes for the first.
+    std::map<std::uint64_t, std::string> claimed;
+    // On a target that ignores letter case: the source names met, by their capitals.
+    std::map<std::string, std::string> spellings;
+};
+
+class LocationCopy {
+public:
+    LocationCopy(JobRun& run, LOCATION_t& location)
+        : run_(run),
+          location_(location),
+          model_(*run.Owner),
+          job_(*run.Job),
+          // The structure's folders are the user's; the one that mirrors SOURCE and all below
+          // it are made private until their content is in place.
+          targets_(location.TARGET, std::max<std::size_t>(countNames(location.TARGET_STRUCTURE), 1) - 1),
+          abilities_(AbilitiesFor(location.TARGET + location.TARGET_STRUCTURE)) {
+        targets_.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
+    }
+
+    void run() {
+        OpenFolder root;
+        root.sourceFolder = ensureSeparator(location_.SOURCE);
+        root.relative = location_.TARGET_STRUCTURE;
+        // The folder the user chose keeps its own metadata; one the pass makes gets its
+        // source's, as any backed-up folder does.
+        platform::FileStatus existing;
+        root.finish = !platform::statusOf(location_.TARGET + location_.TARGET_STRUCTURE, existing, false);
+        open_.push_back(std::move(root));
+        for (const FileFolder_t& entry : location_.Entries) {
+            if (StopBeforeNextEntry(run_)) break;
+            while (open_.size() > 1 && open_.back().sourceFolder != *entry.Folder) closeFolder();
+            if (entry.IsFolder)
+                handleFolder(entry);
+            else
+                handleFile(entry);
+            ReportProgress(run_);
+        }
+        // Also after a stop: a folder is never left private for good.
+        while (!open_.empty()) closeFolder();
+    }
+
+private:
+    static std::string ensureSeparator(std::string path) {
+        if (path.empty() || path.back() != platform::kPathSeparator) path.push_back(platform::kPathSeparator);
+        return path;
+    }
+
+    platform::ChildFolder reach(const std::string& relativeFolder, bool create) {
+        const platform::ChildFolder result = targets_.open(relativeFolder, create);
+        if (result == platform::ChildFolder::Link) {
+            blocked_ = targets_.failedPath().substr(location_.TARGET.size()) + platform::kPathSeparator;
+            AddLogEntry(run_, "ERROR: A link stands where a target folder belongs, nothing is written through it: " +
+                                  targets_.failedPath(),
+                        LOG_ERROR);
+        }
+        if (result == platform::ChildFolder::Opened) {
+            if (targets_.created()) run_.TargetsWritten.insert(abilities_.root);
+            LearnTargetTimes(run_, targets_.current(), abilities_);
+        }
+        return result;
+    }
+
+    // What the target keeps and whether it ignores case is learnt before the first decision,
+    // in the folder the entry goes to (made here where missing: the entry makes it anyway).
+    void learnAt(const std::string& relative) {
+        if (!abilities_.timesLearnt) reach(relative, true);
+    }
+
+    bool isBlocked(const std::string& relative) const {
+        return !blocked_.empty() && relative.compare(0, blocked_.size(), blocked_) == 0;
+    }
+
+    // On a target that ignores letter case, a name equal to an earlier one but for case is
+    // one the target takes for it: false, with a warning naming both.
+    bool spellingFree(OpenFolder& folder, const std::string& name) {
+        if (!abilities_.foldsCase) return true;
+        const auto [it, fresh] = folder.spellings.emplace(utility::sharedUtility().toUpperCopy(name), name);
+        if (fresh || it->second == name) return true;
+        reportClash(folder, it->second, name);
+        return false;
+    }
+
+    void reportClash(const OpenFolder& folder, const std::string& first, const std::string& second) {
+        AddLogEntry(run_,
+                    "WARNING: The target takes two source names for one, only the first is backed up: " +
+                        folder.sourceFolder + first + " and " + folder.sourceFolder + second,
+                    LOG_WARNING);
+    }
+
+    // Records that `name` of the current folder reached the target item `inode`. False (with a
+    // warning naming both) when another name of the folder reached it before.
+    bool claim(OpenFolder& folder, std::uint64_t inode, const std::string& name,
+               const std::function<bool()>& listedExactly) {
+        if (inode == 0) return true;
+        const auto [it, fresh] = folder.claimed.emplace(inode, name);
+        if (fresh || it->second == name) return true;
+        // Two names of one item can also be hard links on a file system that keeps names
+        // apart: only a name the folder does not list as such is one it took for another.
+        if (listedExactly()) {
+            it->second = name;
+            return true;
+        }
+        reportClash(folder, it->second, name);
+        return false;
+    }
+
+    void handleFolder(const FileFolder_t& entry) {
+        const std::string sourcePath = entry.FullPath();
+        const std::string relative = TargetPathFor(location_, entry).substr(location_.TARGET.size()) +
+                                     platform::kPathSeparator;
+        OpenFolder& parent = open_.back();
+        OpenFolder folder;
+        folder.sourceFolder = sourcePath + platform::kPathSeparator;
+        folder.relative = relative;
+        folder.skipped = parent.skipped || isBlocked(relative);
+        if (!folder.skipped) {
+            learnAt(parent.relative);
+            folder.skipped = isBlocked(relative) || !spellingFree(parent, entry.Name);
+        }
+        if (!folder.skipped) {
+            model_.SetStatusText(job_, "Check folder: " + sourcePath);
+            platform::ChildFolder result = reach(relative, true);
+            bool created = result == platform::ChildFolder::Opened && targets_.created();
+            if (result == platform::ChildFolder::NotFolder &&
+                targets_.failedPath() == location_.TARGET + relative.substr(0, relative.size() - 1) &&
+                reach(parent.relative, false) == platform::ChildFolder::Opened) {
+                // The source was a file when it was last backed up.
+                run_.TargetsWritten.insert(abilities_.root);
+                if (ReplaceWithFolder(run_, targets_.current(), entry.Name, location_.REMOVE_TARGETS != 0)) {
+                    result = reach(relative, true);
+                    created = result == platform::ChildFolder::Opened;
+                }
+            }
+            platform::FileStatus self;
+            if (result != platform::ChildFolder::Opened) {
+                // Failures are not reported here: the copies into the folder report them.
+            } else if (!targets_.current().statusOfSelf(self)) {
+                folder.finish = true;
+            } else {
+                folder.finish = created || FolderNeedsMetadata(entry, self, abilities_);
+                if (created) parent.finish = parent.finish || open_.size() > 1;
+                folder.skipped = !claim(parent, self.inode, entry.Name, [&] {
+                    return targets_.open(parent.relative, false) == platform::ChildFolder::Opened &&
+                           targets_.current().listsExactly(entry.Name);
+                });
+            }
+        }
+        open_.push_back(std::move(folder));
+    }
+
+    void handleFile(const FileFolder_t& entry) {
+        OpenFolder& folder = open_.back();
+        if (folder.skipped) return;
+        const std::string sourcePath = entry.FullPath();
+        const std::string targetPath = TargetPathFor(location_, entry);
+        const std::string relative = targetPath.substr(location_.TARGET.size());
+        if (isBlocked(relative)) return;
+        const auto [relativeFolder, name] = splitPath(relative);
+        // Only the size and last-write time decide, so the target is looked up without
+        // building a whole entry; the source's values are the ones its walk read moments ago,
+        // which spares a second look-up of every source file.
+        platform::FileStatus target;
+        learnAt(relativeFolder);
+        if (isBlocked(relative)) return;
+        const platform::ChildFolder reached = reach(relativeFolder, false);
+        if (reached == platform::ChildFolder::Link) return;
+        if (!spellingFree(folder, entry.Name)) return;
+        const bool found = reached == platform::ChildFolder::Opened && targets_.current().statusOf(name, target, false);
+        if (found && !claim(folder, target.inode, entry.Name, [&] { return targets_.current().listsExactly(name); }))
+            return;
+        const FileDecision decision = DecideFile(entry, found ? &target : nullptr, abilities_, [&]() -> std::uint64_t {
+            platform::FileStatus now;
+            // A source that cannot be looked at again counts as changed.
+            if (!sourceFolder_.use(*entry.Folder) || !sourceFolder_.statusOf(entry.Name, now, true)) return ~0ULL / 2;
+            return now.changeTime;
+        });
+        model_.SetStatusText(job_, (found ? "Check file: " : "Copy file: ") + sourcePath);
+        if (decision == FileDecision::Keep) return;
+        if (decision == FileDecision::FixOwnership) {
+            fixOwnership(entry, name);
+            return;
+        }
+        if (found) model_.SetStatusText(job_, "Copy file: " + sourcePath);
+        const platform::ChildFolder made = found ? reached : reach(relativeFolder, true);
+        if (made == platform::ChildFolder::Link) return;
+        if (made != platform::ChildFolder::Opened) {
+            ++run_.CopyFailures;
+            AddLogEntry(run_, "ERROR: Unable to create file: " + targetPath, LOG_ERROR);
+            return;
+        }
+        if (!sourceFolder_.use(*entry.Folder)) {
+            ++run_.CopyFailures;
+            AddLogEntry(run_, "WARNING: Unable to open file: " + sourcePath, LOG_WARNING);
+            return;
+        }
+        const TargetNow now = !found ? TargetNow::Nothing
+                              : decision == FileDecision::ReplaceFolder ? TargetNow::Folder
+                                                                        : TargetNow::File;
+        std::uint64_t inode = 0;
+        if (CopyOneFile(run_, sourcePath, sourceFolder_, entry.Name, targets_.current(), name, now,
+                        location_.REMOVE_TARGETS != 0, abilities_, inode)) {
+            claim(folder, inode, entry.Name, [] { return true; });
+        }
+        // Its backup's last-write time changed with the new name in it.
+        if (open_.size() > 1) folder.finish = true;
+    }
+
+    // A backup whose content is current but whose permissions, owner or group are not (the
+    // source was made private since): changed in place, never through a link.
+    void fixOwnership(const FileFolder_t& entry, const std::string& name) {
+        run_.TargetsWritten.insert(abilities_.root);
+        const KeptOwnership kept = OwnershipFor(entry.Permissions, entry.OwnerId, entry.GroupId, false, abilities_);
+        const platform::FolderHandle& folder = targets_.current();
+        if ((kept.owner != platform::FileHandle::kNoId || kept.group != platform::FileHandle::kNoId) &&
+            !abilities_.ownersWarned && !folder.setOwnerOf(name, kept.owner, kept.group))
+            WarnOwnersNotKept(run_, abilities_);
+        const unsigned permissions = abilities_.ownersWarned ? (kept.permissions & 0777) : kept.permissions;
+        if (!abilities_.keepsPermissions) return;
+        platform::FileStatus now;
+        if (!folder.setPermissionsOf(name, permissions)) {
+            WarnPermissionsNotKept(run_, abilities_);
+        } else if (!abilities_.permissionsChecked) {
+            // Read back once per location: some drivers accept the change and keep their own.
+            abilities_.permissionsChecked = true;
+            if (folder.statusOf(name, now, false) && now.permissions != permissions) {
+                abilities_.keepsPermissions = false;
+                WarnPermissionsNotKept(run_, abilities_);
+            }
+        }
+    }
+
+    // The folder's content is in place: its backup gets the folder's own metadata last, as
+    // copying into it changed its last-write time.
+    void closeFolder() {
+        OpenFolder folder = std::move(open_.back());
+        open_.pop_back();
+        if (folder.skipped || !folder.finish) return;
+        if (targets_.open(folder.relative, false) != platform::ChildFolder::Opened) return;
+        platform::FileHandle source, target;
+        platform::FileHandle::Info info;
+        if (!source.openFolder(folder.sourceFolder) || !source.info(info) || !target.openFolder(targets_.current()))
+            return;
+        run_.TargetsWritten.insert(abilities_.root);
+        // A folder whose times cannot be set keeps the time of its last change; the copy
+        // decisions never look at folder times.
+        CopyMetadata(run_, source, info, target, abilities_);
+    }
+
+    JobRun& run_;
+    LOCATION_t& location_;
+    Model& model_;
+    JOB_t& job_;
+    TargetFolders targets_;
+    TargetAbilities abilities_;
+    platform::FolderHandle sourceFolder_;
+    std::vector<OpenFolder> open_;
+    // A link where a target folder belongs is reported once; nothing below it is written.
+    std::string blocked_;
+};
+
 }  // namespace
 
 void CheckAndCopy(JobRun& run, LOCATION_t& location) {
-    Model& model = *run.Owner;
-    JOB_t& job = *run.Job;
-    TargetFolders targets(location.TARGET);
-    targets.onEachOpened([&run](const platform::FolderHandle& folder) { RemoveLeftoverTemporaries(run, folder); });
-    platform::FolderHandle sourceFolder;
-    run.TimeTolerance = 1;
-    bool toleranceRead = false;
-    // A link where a target folder belongs is reported once; nothing below it is written.
-    std::string blocked;
-    const auto reach = [&](const std::string& relativeFolder, bool create) {
-        const ChildFolder result = targets.open(relativeFolder, create);
-        if (result == ChildFolder::Link) {
-            blocked = targets.failedPath().substr(location.TARGET.size()) + platform::kPathSeparator;
-            AddLogEntry(run, "ERROR: A link stands where a target folder belongs, nothing is written through it: " +
-                                 targets.failedPath(),
-                        LOG_ERROR);
-        }
-        if (result == ChildFolder::Opened && !toleranceRead) {
-            toleranceRead = true;
-            // Times closer than the target keeps them count as equal, or every run would copy
-            // again what a drive with coarse times cannot store exactly.
-            const std::uint64_t step = targets.current().timeResolution();
-            run.TimeTolerance = step != 0 ? step : measuredTimeStep(targets.current());
-        }
-        return result;
-    };
-    const std::size_t rootLength = location.TARGET.size();
-    for (const FileFolder_t& entry : location.Entries) {
-        if (StopBeforeNextEntry(run)) return;
-        const std::string sourcePath = entry.FullPath();
-        const std::string targetPath = TargetPathFor(location, entry);
-        std::string relative = targetPath.substr(rootLength);
-        if (!blocked.empty() && relative.compare(0, blocked.size(), blocked) == 0) continue;
-        if (entry.IsFolder) {
-            model.SetStatusText(job, "Check folder: " + sourcePath);
-            // Failures are not reported here: the copies into the folder report them.
-            reach(relative + platform::kPathSeparator, true);
-        } else {
-            const auto [relativeFolder, name] = splitPath(relative);
-            // Only the size and last-write time decide, so the target is looked up without
-            // building a whole entry; the source's values are the ones its walk read moments
-            // ago, which spares a second look-up of every source file.
-            platform::FileStatus target;
-            const ChildFolder folder = reach(relativeFolder, false);
-            if (folder == ChildFolder::Link) continue;
-            bool copy;
-            if (folder != ChildFolder::Opened || !targets.current().statusOf(name, target, false)) {
-                model.SetStatusText(job, "Copy file: " + sourcePath);
-                copy = true;
-            } else {
-                model.SetStatusText(job, "Check file: " + sourcePath);
-                // Times closer than the coarser file system keeps them count as equal.
-                copy = entry.Size != target.size || (entry.LastWriteTime > target.lastWriteTime &&
-                                                     entry.LastWriteTime - target.lastWriteTime >= run.TimeTolerance);
-                if (copy) model.SetStatusText(job, "Copy file: " + sourcePath);
-            }
-            if (copy) {
-                const ChildFolder made = folder == ChildFolder::Opened ? folder : reach(relativeFolder, true);
-                if (made == ChildFolder::Link) continue;
-                if (made != ChildFolder::Opened || !sourceFolder.use(*entry.Folder)) {
-                    ++run.CopyFailures;
-                    AddLogEntry(run, made != ChildFolder::Opened ? "ERROR: Unable to create file: " + targetPath
-                                                                 : "WARNING: Unable to open file: " + sourcePath,
-                                made != ChildFolder::Opened ? LOG_ERROR : LOG_WARNING);
-                } else {
-                    copyFile(run, sourcePath, sourceFolder, entry.Name, targets.current(), name);
-                }
-            }
-        }
-        ReportProgress(run);
-    }
+    LocationCopy(run, location).run();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/copy_pass.h"
+#include "engine/file_copy.h"
 #include "engine/leftover_temporaries.h"
 #include "engine/link_rules.h"
 #include "engine/location_guard.h"
@@ -131,6 +132,8 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress) {
         std::lock_guard<std::recursive_mutex> g(model.Lock());
         job.CurrentLog->Finished = model.Utility().now();
     }
+    // A run is logged only once what it wrote is on the disk.
+    FlushTargets(run);
     model.SetJobState(job, STOPPING);
     model.WriteRunLog(job);
 }

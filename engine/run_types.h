@@ -35,9 +35,9 @@ struct JobRun {
     // where it exists, while its source is walked: the walk never enters the target.
     std::string ResolvedTarget;
     std::pair<std::uint64_t, std::uint64_t> TargetIdentity{0, 0};
-    // The current location's step below which a source and a target time count as equal, in
-    // 100-nanosecond units: the coarser of the target file system's steps.
-    std::uint64_t TimeTolerance = 1;
+    // Target folders this run wrote to: their file systems are flushed before the log is
+    // written.
+    std::set<std::string> TargetsWritten;
     // Error entries so far, and files the copy pass meant to copy but could not (a warning
     // names each): a location whose copy pass adds to either mirrors nothing this run.
     std::uint64_t Errors = 0;

@@ -10,11 +10,16 @@ namespace engine {
 
 using platform::ChildFolder;
 
-TargetFolders::TargetFolders(std::string root) : root_(std::move(root)) {}
+TargetFolders::TargetFolders(std::string root, std::size_t sharedDepth)
+    : root_(std::move(root)), sharedDepth_(sharedDepth) {}
 
 ChildFolder TargetFolders::open(const std::string& relative, bool create) {
-    if (currentValid_ && relative == currentRelative_) return ChildFolder::Opened;
+    if (currentValid_ && relative == currentRelative_) {
+        created_ = false;
+        return ChildFolder::Opened;
+    }
     currentValid_ = false;
+    created_ = false;
     if (stack_.empty()) {
         auto root = std::make_unique<platform::FolderHandle>();
         if (!root->open(root_)) {
@@ -41,7 +46,8 @@ ChildFolder TargetFolders::open(const std::string& relative, bool create) {
     names_.resize(shared);
     for (std::size_t i = shared; i < wanted.size(); ++i) {
         auto child = std::make_unique<platform::FolderHandle>();
-        const ChildFolder result = child->openChild(*stack_.back(), wanted[i], create);
+        const unsigned permissions = i + 1 > sharedDepth_ ? 0700 : 0777;
+        const ChildFolder result = child->openChild(*stack_.back(), wanted[i], create, permissions, &created_);
         if (result != ChildFolder::Opened) {
             failedPath_ = stack_.back()->path() + wanted[i];
             return result;

@@ -15,8 +15,10 @@ namespace engine {
 // and is opened as any path is.
 class TargetFolders {
 public:
-    // root ends with the separator.
-    explicit TargetFolders(std::string root);
+    // root ends with the separator. Folders created deeper than sharedDepth names below the
+    // root are made private (0700): they mirror source folders and get their source's
+    // permissions once their content is in place. Those up to it get the usual permissions.
+    explicit TargetFolders(std::string root, std::size_t sharedDepth = static_cast<std::size_t>(-1));
 
     // Opens the folder at `relative` below the root ("" for the root, else ending with the
     // separator), creating what is missing when create is set. Opened folders stay open, so
@@ -28,9 +30,13 @@ public:
     void onEachOpened(std::function<void(const platform::FolderHandle&)> visit) { visit_ = std::move(visit); }
     // After a failed open: the full path of the item that stopped it.
     const std::string& failedPath() const { return failedPath_; }
+    // Whether the last open made the folder it opened.
+    bool created() const { return created_; }
 
 private:
     std::string root_;
+    std::size_t sharedDepth_;
+    bool created_ = false;
     std::vector<std::unique_ptr<platform::FolderHandle>> stack_;  // the root, then each folder below
     std::vector<std::string> names_;                              // the names of stack_[1...]
     std::string currentRelative_;

@@ -25,6 +25,9 @@ FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std:
     entry.IsFolder = isFolder ? 1 : 0;
     entry.LastWriteTime = st.lastWriteTime;
     entry.CreationTime = st.creationTime;
+    entry.Permissions = static_cast<std::uint16_t>(st.permissions);
+    entry.OwnerId = st.ownerId;
+    entry.GroupId = st.groupId;
     if (!isFolder) {
         entry.Extension = utility::sharedUtility().toUpperCopy(utility::sharedUtility().fileExtension(name));
         entry.Size = st.size;

@@ -40,7 +40,7 @@ set(CPACK_DEBIAN_FILE_NAME strandkeep_${PROJECT_VERSION}_${debian_architecture}.
 # The Debian 12 packages of the libraries the programs link, and the Qt plugins they load: the
 # SVG icons and the window-system platforms.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libsqlite3-0 (>= 3.7.5), libqt6core6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6widgets6 (>= 6.2), libqt6network6 (>= 6.2), libqt6svg6 (>= 6.2), qt6-qpa-plugins")
+    "libc6, libstdc++6, libgcc-s1, libsqlite3-0 (>= 3.7.5), libqt6core6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6widgets6 (>= 6.2), libqt6network6 (>= 6.2), libqt6dbus6 (>= 6.2), libqt6svg6 (>= 6.2), qt6-qpa-plugins")
 # Help opens the manual with the desktop's PDF viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_GENERATOR DEB)

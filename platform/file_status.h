@@ -14,6 +14,11 @@ struct FileStatus {
     std::uint64_t lastWriteTime = 0;
     std::uint64_t creationTime = 0;  // 0 where the file system keeps no birth time
     std::uint64_t lastAccessTime = 0;
+    // When the item's content or metadata last changed; no program can set it back.
+    std::uint64_t changeTime = 0;
+    unsigned permissions = 0;  // the mode's permission bits, setuid, setgid and sticky included
+    std::uint32_t ownerId = 0;
+    std::uint32_t groupId = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     // Set when a symbolic link was followed to get here: the values are its destination's.

@@ -29,9 +29,11 @@ public:
     // folder cannot be opened; lookups then fail. errno says why.
     bool open(const std::string& folder);
     // Opens the folder `name` inside parent without following a link that stands there; with
-    // create set, a missing folder is made first. The handle's path is the parent's path, the
-    // name and a separator.
-    ChildFolder openChild(const FolderHandle& parent, const std::string& name, bool create);
+    // create set, a missing folder is made first with the given permissions (less the umask).
+    // The handle's path is the parent's path, the name and a separator. created (when given)
+    // tells whether this call made the folder.
+    ChildFolder openChild(const FolderHandle& parent, const std::string& name, bool create,
+                          unsigned createPermissions = 0777, bool* created = nullptr);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -48,6 +50,20 @@ public:
     // As removeFile and renameReplacing for names inside the folder.
     bool removeFile(const std::string& name) const;
     bool renameReplacing(const std::string& from, const std::string& to) const;
+    // Renames only where nothing has the new name (errno EEXIST otherwise).
+    bool renameNoReplace(const std::string& from, const std::string& to) const;
+    // Makes a folder inside this one. errno says why it failed (EEXIST when the name is taken).
+    bool makeFolder(const std::string& name, unsigned permissions) const;
+    // The status of the open folder itself.
+    bool statusOfSelf(FileStatus& out) const;
+    // Changes the permission bits and the owner and group of the item `name` inside the
+    // folder without following a link that stands there (kNoId leaves an id as it is).
+    // errno says why it failed.
+    bool setPermissionsOf(const std::string& name, unsigned permissions) const;
+    bool setOwnerOf(const std::string& name, std::uint32_t owner, std::uint32_t group) const;
+    // Whether the folder lists exactly this name (byte for byte), as opposed to a lookup that
+    // a file system ignoring case answers for another spelling.
+    bool listsExactly(const std::string& name) const;
     // Removes the folder `name` inside this one with everything in it, never following a link.
     // True when the folder itself was removed.
     bool removeFolderTree(const std::string& name) const;

@@ -32,28 +32,28 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
 
     switch (f.interval) {
         case 1:
-            if (!atLeastOne(f.dailyDays)) return fail("Schedule", "Not a vaild number.");
+            if (!atLeastOne(f.dailyDays)) return fail("Schedule", "The number of days of the daily schedule is not a valid number.");
             break;
         case 2: {
-            if (!atLeastOne(f.weeklyWeeks)) return fail("Schedule", " is not a vaild number");
+            if (!atLeastOne(f.weeklyWeeks)) return fail("Schedule", "The number of weeks of the weekly schedule is not a valid number.");
             bool any = false;
             for (bool day : f.weekDays) any = any || day;
             if (!any)
-                return fail("Schedule", "You must check at least one day for a weekly ocurrence.", "", "cb_Weekly_Sunday");
+                return fail("Schedule", "You must check at least one day for a weekly occurrence.", "", "cb_Weekly_Sunday");
             break;
         }
         case 3: {
             for (const std::string* box : {&f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2})
-                if (!u.isNumber(*box)) return fail("Schedule", "Invalid Data for Monthly Ocurrence");
+                if (!u.isNumber(*box)) return fail("Schedule", "Invalid data for the monthly occurrence.");
             for (const std::string* box : {&f.monthlyDay, &f.monthlyMonths, &f.monthlyMonths2})
                 if (u.textToInt64(*box) < 1) return fail("Schedule", "Please enter a number greater than 0.");
             const long long day = u.textToInt64(f.monthlyDay);
             if (day > 31)
                 return fail("Schedule", "Please enter a day at least 1 or at most 31.", "", "eb_Monthly_MonthDay");
             for (const std::string* box : {&f.monthlyMonths, &f.monthlyMonths2})
-                if (u.textToInt64(*box) > kMaxInterval) return fail("Schedule", "Invalid Data for Monthly Ocurrence");
+                if (u.textToInt64(*box) > kMaxInterval) return fail("Schedule", "Invalid data for the monthly occurrence.");
             if (!RecurrenceBlockUsable(EncodeRecurrence(f, f.interval)))
-                return fail("Schedule", "Invalid Data for Monthly Ocurrence");
+                return fail("Schedule", "Invalid data for the monthly occurrence.");
             ScheduleCheck check;
             check.shortMonthWarning = day > 28;
             return check;
@@ -69,7 +69,7 @@ ScheduleCheck ValidateSchedule(ScheduleForm& f) {
     // Whatever the checks above cannot see (a list index out of range, an interval the lists
     // do not have) must not reach a stored block either.
     if (!RecurrenceBlockUsable(EncodeRecurrence(f, f.interval)))
-        return fail("Schedule", f.interval == 4 ? "Invalid Data for Yearly Ocurrence" : "Invalid Data for Schedule");
+        return fail("Schedule", f.interval == 4 ? "Invalid data for the yearly occurrence." : "Invalid Data for Schedule");
     return {};
 }
 

@@ -17,6 +17,8 @@
 
 #include "shell/bounded_stop.h"
 #include "shell/catalogue_check.h"
+#include "shell/desktop_notifications.h"
+#include "shell/empty_job_hint.h"
 #include "shell/job_list_model.h"
 #include "shell/log_list_model.h"
 #include "shell/window_notifier.h"
@@ -40,6 +42,7 @@ TForm1::TForm1(const StartOptions& options, QWidget* parent)
     : QMainWindow(parent),
       start_(options),
       notifier_(new shell::WindowNotifier(this)),
+      desktopNotices_(new shell::DesktopNotifications(QDBusConnection::sessionBus(), this)),
       controller_(options.schedulerPeriod) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Strandkeep"));
@@ -62,6 +65,7 @@ TForm1::TForm1(const StartOptions& options, QWidget* parent)
     buildTray();
     connectKeys();
     connect(notifier_, &shell::WindowNotifier::noticed, this, &TForm1::AppMessage);
+    connect(desktopNotices_, &shell::DesktopNotifications::openLogRequested, this, &TForm1::openFailedLog);
     MenuItemsEnable();
     MenuItemsLogsEnable();
 }
@@ -102,6 +106,17 @@ void TForm1::buildActions() {
     pop_Delete = makeAction(this, "pop_Delete", QStringLiteral("Delete"), ui::kImageDelete);
     pop_ViewLog = makeAction(this, "pop_ViewLog", QStringLiteral("View Log"), ui::kImageViewLog);
     pop_DeleteLog = makeAction(this, "pop_DeleteLog", QStringLiteral("Delete Log"), ui::kImageDeleteLog);
+
+    // Stop is Ctrl+T, beside Run's Ctrl+R; Esc stays with the status bar.
+    mm_NewJob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mm_RunNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    mm_StopJob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    for (QAction* a : {mm_NewJob, mm_RunNow, mm_StopJob}) a->setShortcutContext(Qt::WindowShortcut);
+    // The pop-up items show the same keys; the window's own actions carry them.
+    pop_RunNow->setShortcut(mm_RunNow->shortcut());
+    pop_Stop->setShortcut(mm_StopJob->shortcut());
+    for (QAction* a : {pop_RunNow, pop_Stop}) a->setShortcutContext(Qt::WidgetShortcut);
+    addActions({mm_NewJob, mm_RunNow, mm_StopJob});
 
     connect(mm_NewJob, &QAction::triggered, this, &TForm1::b_NewJobClick);
     for (QAction* a : {mm_EditJob, pop_Edit}) connect(a, &QAction::triggered, this, &TForm1::b_EditJobClick);
@@ -232,6 +247,8 @@ void TForm1::buildLists() {
     lv_Jobs->setModel(jobs_);
     lv_Jobs->setColumnWidth(0, ui::designedSize(200));
     lv_Jobs->setColumnWidth(1, ui::designedSize(150));
+    emptyHint_ = new shell::EmptyJobHint(*lv_Jobs);
+    connect(emptyHint_, &shell::EmptyJobHint::newJobRequested, this, &TForm1::b_NewJobClick);
 
     lv_Logs = makeList("lv_Logs");
     logs_ = new shell::LogListModel(model_, this);
@@ -252,6 +269,8 @@ void TForm1::buildLists() {
         } else {
             setSelectedJob(std::nullopt);
         }
+        // The keys of Run and Stop follow the selection, whether made by mouse or keyboard.
+        MenuItemsEnable();
     });
     connect(lv_Logs->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!restoringSelection_) MenuItemsLogsEnable();
@@ -334,6 +353,7 @@ bool TForm1::start() {
         return false;
     }
     resetJobList();
+    refreshTraySummary();
     controller_.StartScheduler();
     started_ = true;
     return true;

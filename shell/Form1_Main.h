@@ -13,6 +13,7 @@
 
 #include "engine/controller.h"
 #include "engine/model.h"
+#include "shell/tray_summary.h"
 #include "store/records.h"
 #include "ui/options.h"
 
@@ -27,6 +28,8 @@ class QToolBar;
 class QTreeView;
 
 namespace shell {
+class DesktopNotifications;
+class EmptyJobHint;
 class JobListModel;
 class LogListModel;
 class WindowNotifier;
@@ -140,11 +143,14 @@ private:
     void setTrayImage(int role);
     void applyJobNotice(const engine::JobNotice& notice);
     bool anyJobBusy() const;
-    void noticeFailedRun(const engine::JobRow& job);
+    void noticeFailedRun(const engine::JobRow& job, std::int64_t failedDate);
+    void refreshTraySummary();
     void tellCatalogueBusy(const engine::CommandResult& result);
     void clearFailureNotice();
     void showFailureForJob(std::int64_t aid);
+    void openFailedLog(std::int64_t aid, std::int64_t date);
     bool handleListKey(QTreeView* list, QKeyEvent* key);
+    void openListPopup(QTreeView* list);
     void saveViewState();
     void applyColumnWidths(QTreeView* list, const QList<int>& widths);
     QString columnWidthsOf(const QTreeView* list) const;
@@ -153,6 +159,7 @@ private:
     ui::Options options_;
     engine::Model model_;
     shell::WindowNotifier* notifier_;
+    shell::DesktopNotifications* desktopNotices_;
     std::optional<std::int64_t> selectedJobAid_;
     QString statusFallback_;
     QString catalogueError_;
@@ -172,6 +179,7 @@ private:
     QTimer* Timer1 = nullptr;
     shell::JobListModel* jobs_ = nullptr;
     shell::LogListModel* logs_ = nullptr;
+    shell::EmptyJobHint* emptyHint_ = nullptr;
 
     QMenu* pum_Jobs = nullptr;
     QMenu* pum_Logs = nullptr;
@@ -200,6 +208,7 @@ private:
     // Without a tray the status bar tells a failed run, until the user clicks in the job list
     // or presses Esc; state changes do not wipe it.
     QString failureStatusText_;
+    shell::TraySummary traySummary_;
 
     // Last, so it is destroyed first: its threads end before the model and this window go.
     engine::Controller controller_;

@@ -1,18 +1,17 @@
 // The main window's commands on jobs and logs. Rows are turned into keys (AID, DATE) and the
 // model's commands act on the keys, so nothing acts on a row that moved; every question to
 // the user is asked with nothing of the model held.
-#include <QDesktopServices>
 #include <QDialog>
-#include <QFileInfo>
 #include <QTreeView>
-#include <QUrl>
 
 #include <vector>
 
 #include "shell/Form1_Main.h"
+#include "shell/empty_job_hint.h"
 #include "shell/job_list_model.h"
 #include "shell/log_list_model.h"
 #include "shell/window_notifier.h"
+#include "ui/manual_help.h"
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
@@ -147,11 +146,7 @@ void TForm1::b_DeleteLogsClick() {
     tellCatalogueBusy(result);
 }
 
-void TForm1::b_HelpClick() {
-    const QString path = QString::fromUtf8(model_.Utility().getModulePath(true)) + QStringLiteral("manual.pdf");
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else ui::showMessage(this, ui::MessageKind::Error, QStringLiteral("Help file not found!"));
-}
+void TForm1::b_HelpClick() { ui::openManual(this); }
 
 void TForm1::b_AboutClick() { openAboutBox(); }
 
@@ -211,6 +206,7 @@ void TForm1::resetJobList() {
     }
     lv_Jobs->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     restoringSelection_ = false;
+    emptyHint_->follow();
     // The selected job may be gone (deleted): never keep a key to nothing.
     if (selectedJobAid_ && !jobs_->rowOf(*selectedJobAid_)) setSelectedJob(std::nullopt);
     MenuItemsEnable();

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -55,6 +56,13 @@ bool TForm1::handleListKey(QTreeView* list, QKeyEvent* key) {
     const bool jobs = list == lv_Jobs;
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     switch (key->key()) {
+        case Qt::Key_Menu:
+            openListPopup(list);
+            return true;
+        case Qt::Key_F10:
+            if (!key->modifiers().testFlag(Qt::ShiftModifier)) return false;
+            openListPopup(list);
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             jobs ? b_EditJobClick() : b_ViewLogClick();
@@ -81,6 +89,15 @@ bool TForm1::handleListKey(QTreeView* list, QKeyEvent* key) {
         default:
             return false;
     }
+}
+
+// From the keyboard the pop-up opens at the current row, or at the list's top when there is none.
+void TForm1::openListPopup(QTreeView* list) {
+    const QModelIndex current = list->currentIndex();
+    const QRect row = current.isValid() ? list->visualRect(current) : QRect();
+    const QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    QMenu* menu = list == lv_Jobs ? pum_Jobs : pum_Logs;
+    menu->popup(list->viewport()->mapToGlobal(at));
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -62,6 +62,11 @@ struct FileFolder_t {
     std::uint64_t CreationTime = 0;
     std::uint64_t LastAccessTime = 0;
     std::uint16_t IsFolder = 0;
+    // Permission bits (setuid, setgid and sticky included), owner and group, which the backup
+    // keeps where it can.
+    std::uint16_t Permissions = 0;
+    std::uint32_t OwnerId = 0;
+    std::uint32_t GroupId = 0;
 
     std::string FullPath() const { return Folder ? *Folder + Name : Name; }
 };

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,10 +17,15 @@ namespace platform {
 namespace {
 
 std::atomic<bool> failWritingCloses{false};
+std::atomic<bool> ignoreGivenTimes{false};
+// Set only by tests before a run starts, so it is read without a lock.
+std::function<void(const char*, int)> flushObserver;
 
 }  // namespace
 
 void failWritingClosesForTesting(bool fail) { failWritingCloses = fail; }
+void ignoreGivenTimesForTesting(bool ignore) { ignoreGivenTimes = ignore; }
+void observeFlushesForTesting(std::function<void(const char*, int)> observer) { flushObserver = std::move(observer); }
 
 FileHandle::~FileHandle() { close(); }
 
@@ -87,6 +93,29 @@ bool FileHandle::createNewIn(const FolderHandle& folder, const std::string& name
     return fd_ >= 0;
 }
 
+bool FileHandle::openFolder(const FolderHandle& folder) {
+    close();
+    if (folder.descriptor() < 0) return false;
+    fd_ = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    writing_ = false;
+    return fd_ >= 0;
+}
+
+bool FileHandle::openFolder(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    writing_ = false;
+    return fd_ >= 0;
+}
+
+bool FileHandle::createNameless(const FolderHandle& folder) {
+    close();
+    if (folder.descriptor() < 0) return false;
+    fd_ = ::openat(folder.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    writing_ = false;
+    return fd_ >= 0;
+}
+
 bool FileHandle::close() {
     if (fd_ < 0) return true;
     // The descriptor is gone after close whatever it answers, so it is never closed twice.
@@ -102,18 +131,92 @@ bool FileHandle::info(Info& out) const {
     out.length = static_cast<std::uint64_t>(st.st_size);
     out.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
     out.permissions = st.st_mode & 07777;
+    out.ownerId = st.st_uid;
+    out.groupId = st.st_gid;
     out.lastWriteSeconds = st.st_mtim.tv_sec;
     out.lastWriteNanoseconds = st.st_mtim.tv_nsec;
+    out.lastAccessSeconds = st.st_atim.tv_sec;
+    out.lastAccessNanoseconds = st.st_atim.tv_nsec;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.isFolder = S_ISDIR(st.st_mode);
     return true;
 }
 
-bool FileHandle::setLastWriteTime(std::int64_t seconds, std::int64_t nanoseconds) {
+bool FileHandle::setTimes(std::int64_t accessSeconds, std::int64_t accessNanoseconds, std::int64_t writeSeconds,
+                          std::int64_t writeNanoseconds) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (ignoreGivenTimes) return true;
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(seconds);
-    times[1].tv_nsec = static_cast<long>(nanoseconds);
-    return fd_ >= 0 && ::futimens(fd_, times) == 0;
+    times[0].tv_sec = static_cast<time_t>(accessSeconds);
+    times[0].tv_nsec = static_cast<long>(accessNanoseconds);
+    times[1].tv_sec = static_cast<time_t>(writeSeconds);
+    times[1].tv_nsec = static_cast<long>(writeNanoseconds);
+    return ::futimens(fd_, times) == 0;
+}
+
+bool FileHandle::setOwner(std::uint32_t owner, std::uint32_t group) {
+    return fd_ >= 0 && ::fchown(fd_, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0;
+}
+
+bool FileHandle::syncData() {
+    if (flushObserver) flushObserver("data", fd_);
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
+}
+
+bool FileHandle::syncFileSystem() {
+    if (flushObserver) flushObserver("file system", fd_);
+    return fd_ >= 0 && ::syncfs(fd_) == 0;
+}
+
+bool FileHandle::attributeNames(std::vector<std::string>& names) const {
+    names.clear();
+    std::vector<char> list;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::flistxattr(fd_, nullptr, 0);
+        if (size < 0) return false;
+        if (size == 0) return true;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd_, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) continue;  // it grew in between
+        if (got < 0) return false;
+        for (std::size_t start = 0; start < static_cast<std::size_t>(got);) {
+            const std::size_t end = std::find(list.begin() + static_cast<std::ptrdiff_t>(start),
+                                              list.begin() + got, '\0') - list.begin();
+            if (end > start) names.emplace_back(list.data() + start, end - start);
+            start = end + 1;
+        }
+        return true;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+bool FileHandle::attribute(const std::string& name, std::string& value) const {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd_, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size));
+        if (size == 0) return true;
+        const ssize_t got = ::fgetxattr(fd_, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+bool FileHandle::setAttribute(const std::string& name, const std::string& value) {
+    return fd_ >= 0 && ::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool FileHandle::removeAttribute(const std::string& name) {
+    return fd_ >= 0 && ::fremovexattr(fd_, name.c_str()) == 0;
 }
 
 bool FileHandle::tryLockExclusive() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }

@@ -1,10 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/folder_handle.h"
@@ -32,13 +36,20 @@ bool FolderHandle::open(const std::string& folder) {
     return fd_ >= 0;
 }
 
-ChildFolder FolderHandle::openChild(const FolderHandle& parent, const std::string& name, bool create) {
+ChildFolder FolderHandle::openChild(const FolderHandle& parent, const std::string& name, bool create,
+                                    unsigned createPermissions, bool* created) {
     close();
+    if (created) *created = false;
     if (parent.fd_ < 0 || name.empty()) return ChildFolder::Failed;
     const auto attempt = [&] { return ::openat(parent.fd_, name.c_str(), kFolderFlags | O_NOFOLLOW); };
     int fd = attempt();
     if (fd < 0 && errno == ENOENT && create) {
-        if (::mkdirat(parent.fd_, name.c_str(), 0777) == 0 || errno == EEXIST) fd = attempt();
+        if (::mkdirat(parent.fd_, name.c_str(), static_cast<mode_t>(createPermissions)) == 0) {
+            if (created) *created = true;
+            fd = attempt();
+        } else if (errno == EEXIST) {
+            fd = attempt();
+        }
     }
     if (fd < 0) {
         const int error = errno;
@@ -92,6 +103,65 @@ bool FolderHandle::removeFile(const std::string& name) const {
 
 bool FolderHandle::renameReplacing(const std::string& from, const std::string& to) const {
     return fd_ >= 0 && !from.empty() && !to.empty() && ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
+}
+
+bool FolderHandle::renameNoReplace(const std::string& from, const std::string& to) const {
+    if (fd_ < 0 || from.empty() || to.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool FolderHandle::makeFolder(const std::string& name, unsigned permissions) const {
+    if (fd_ < 0 || name.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::mkdirat(fd_, name.c_str(), static_cast<mode_t>(permissions)) == 0;
+}
+
+bool FolderHandle::statusOfSelf(FileStatus& out) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return posix::statusAt(fd_, ".", false, out);
+}
+
+bool FolderHandle::setPermissionsOf(const std::string& name, unsigned permissions) const {
+    if (fd_ < 0 || name.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fchmodat(fd_, name.c_str(), static_cast<mode_t>(permissions), AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool FolderHandle::setOwnerOf(const std::string& name, std::uint32_t owner, std::uint32_t group) const {
+    if (fd_ < 0 || name.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fchownat(fd_, name.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group), AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool FolderHandle::listsExactly(const std::string& name) const {
+    if (fd_ < 0) return false;
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool found = false;
+    while (dirent* entry = ::readdir(dir))
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    ::closedir(dir);
+    return found;
 }
 
 bool FolderHandle::removeFolderTree(const std::string& name) const {

@@ -117,8 +117,8 @@ TEST_F(CliTest, SchedulesAreEncodedAndRefusedWithTheEditorsMessages) {
     };
     const Refusal refusals[] = {
         {{"add-job", "--name", "W", "--source", "src", "--target", "d", "--weekly", "1"},
-         "You must check at least one day for a weekly ocurrence."},
-        {{"add-job", "--name", "D", "--source", "src", "--target", "d", "--daily", "0"}, "Not a vaild number."},
+         "You must check at least one day for a weekly occurrence."},
+        {{"add-job", "--name", "D", "--source", "src", "--target", "d", "--daily", "0"}, "The number of days of the daily schedule is not a valid number."},
         {{"add-job", "--name", " ", "--source", "src", "--target", "d"}, "JOB name must not be blank."},
         {{"add-job", "--name", "M", "--source", "src", "--target", "d", "--monthly-day", "40"},
          "Please enter a day at least 1 or at most 31."},

@@ -1,4 +1,5 @@
 // The about box: its texts, the build date in local time, and the keys that close it.
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
@@ -71,16 +72,23 @@ private slots:
         QCOMPARE(box.result(), int(QDialog::Accepted));
     }
 
-    // The manual is not beside a test program: the link says so instead of opening nothing.
+    // The manual is not beside a test program: the link closes the box (which would block the
+    // manual's window) and opens the manual inside the program.
     void theLinkOpensTheManual() {
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
         TForm_About box;
+        box.show();
         box.lb_LinkClick();
-        QVERIFY(TForm_About::manualPath().endsWith(QStringLiteral("/manual.pdf")));
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        QCOMPARE(TForm_About::manualPath(), QStringLiteral("The manual, inside Strandkeep"));
         QVERIFY(opened.isEmpty());
-        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Error);
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QStringLiteral("Help file not found!"));
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        QWidget* manual = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ManualWindow" && w->isVisible()) manual = w;
+        QVERIFY(manual);
+        manual->close();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 };

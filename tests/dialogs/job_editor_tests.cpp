@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(editor.cob_Time_Minute->currentText(), QString("00"));
         QCOMPARE(editor.cob_Time_AMPM->currentText(), QString("AM"));
         QCOMPARE(editor.cob_Time_Interval->currentText(), QString("None"));
-        QCOMPARE(editor.cb_Yearly_Month->itemText(1), QString("Feburary"));
+        QCOMPARE(editor.cb_Yearly_Month->itemText(1), QString("February"));
         QCOMPARE(editor.cb_Monthly_TypeDay->count(), 10);
         QCOMPARE(editor.lb_IntervalPattern->text(), QString(" Choose interval pattern: "));
         QCOMPARE(editor.b_Ok->text(), QString("Ok"));
@@ -307,13 +307,13 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("focused");
         QTest::newRow("blank name") << "   " << 0 << "" << "" << "JOB name must not be blank." << 0 << "eb_JOBName";
-        QTest::newRow("daily") << "j" << 1 << "eb_Daily_EveryDay" << "0" << "Not a vaild number." << 2 << "";
-        QTest::newRow("weekly number") << "j" << 2 << "eb_Weekly_EveryWeek" << "x" << " is not a vaild number" << 2 << "";
+        QTest::newRow("daily") << "j" << 1 << "eb_Daily_EveryDay" << "0" << "The number of days of the daily schedule is not a valid number." << 2 << "";
+        QTest::newRow("weekly number") << "j" << 2 << "eb_Weekly_EveryWeek" << "x" << "The number of weeks of the weekly schedule is not a valid number." << 2 << "";
         QTest::newRow("weekly no day") << "j" << 2 << "" << ""
-                                       << "You must check at least one day for a weekly ocurrence." << 2
+                                       << "You must check at least one day for a weekly occurrence." << 2
                                        << "cb_Weekly_Sunday";
         QTest::newRow("monthly data") << "j" << 3 << "eb_Monthly2_EveryMonth" << "a"
-                                      << "Invalid Data for Monthly Ocurrence" << 2 << "";
+                                      << "Invalid data for the monthly occurrence." << 2 << "";
         QTest::newRow("monthly zero") << "j" << 3 << "eb_Monthly_EveryMonth" << "0"
                                       << "Please enter a number greater than 0." << 2 << "";
         QTest::newRow("monthly day") << "j" << 3 << "eb_Monthly_MonthDay" << "32"

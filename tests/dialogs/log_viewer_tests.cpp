@@ -1,4 +1,7 @@
 // The log viewer on a real catalogue and real run log files.
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -55,8 +58,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("role");
         QTest::newRow("clean") << 0 << "This job completed successfully." << int(ui::kImageLogClean);
-        QTest::newRow("warnings") << 1 << "At least one warning has occured." << int(ui::kImageLogWarnings);
-        QTest::newRow("errors") << 2 << "At least one error has occured." << int(ui::kImageLogErrors);
+        QTest::newRow("warnings") << 1 << "At least one warning has occurred." << int(ui::kImageLogWarnings);
+        QTest::newRow("errors") << 2 << "At least one error has occurred." << int(ui::kImageLogErrors);
         QTest::newRow("unknown level leaves the line") << 7 << "Information about this log" << -1;
     }
 
@@ -81,9 +84,10 @@ private slots:
         TForm_ViewLog* viewer = open(log);
         QCOMPARE(shown(viewer), QString());
         QCOMPARE(viewer->windowTitle(), QStringLiteral("Log ID: %1").arg(log->DATE));
-        QCOMPARE(info(viewer), QStringLiteral("At least one error has occured."));
+        QCOMPARE(info(viewer), QStringLiteral("At least one error has occurred."));
         QCOMPARE(viewer->statusBar()->currentMessage(),
-                 QStringLiteral("Unable to read the log file: ") + QString::fromStdString(cat->logPath(log->DATE)));
+                 QStringLiteral("Unable to read the log file: ") + QString::fromStdString(cat->logPath(log->DATE)) +
+                     QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(")"));
     }
 
     // Previous goes to the newer run, Next to the older; nothing happens at either end, and a
@@ -118,7 +122,7 @@ private slots:
             QCOMPARE(shown(viewer), QString::fromLatin1(s.text));
             QCOMPARE(viewer->windowTitle(), QStringLiteral("Log ID: %1").arg(s.date));
         }
-        QCOMPARE(info(viewer), QStringLiteral("At least one error has occured."));
+        QCOMPARE(info(viewer), QStringLiteral("At least one error has occurred."));
 
         const std::int64_t arrived = cat->addRun(job, 1700000300, 0, "arrived")->DATE;
         viewer->logsChanged();
@@ -158,7 +162,9 @@ private slots:
         const auto& shownBoxes = ui::MessageBoxSeam::shown();
         QCOMPARE(shownBoxes.size(), 1);
         QCOMPARE(shownBoxes[0].kind, ui::MessageKind::Warning);
-        QCOMPARE(shownBoxes[0].text, QStringLiteral("Unable to save the log to: ") + target);
+        // With the system's reason: a plain file stands where a folder should be.
+        QCOMPARE(shownBoxes[0].text, QStringLiteral("Unable to save the log to: ") + target + QStringLiteral("\n\n") +
+                                         QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     }
 
     // The save picker proposes "<DATE>.log" in the desktop folder (home without one); the

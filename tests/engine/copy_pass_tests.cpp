@@ -114,24 +114,22 @@ TEST_F(EngineTest, ASourceThatChangesLengthDuringTheCopyLeavesTheTargetUntouched
 }
 
 TEST_F(EngineTest, OccupiedTargetPathsFailWithTheirPaths) {
+    // A file where the target structure's folder belongs: nothing of the user's is moved aside
+    // for it (an item whose source changed between file and folder is, see its own test).
     const std::string src = dir("src"), dst = dir("dst");
     mkdirs(src + "/folder");
     writeFile(src + "/folder/inner", "x");
     writeFile(src + "/file", "y");
-    writeFile(dst + "/folder", "a file where a folder belongs");
-    mkdirs(dst + "/file");  // a folder where a file belongs
+    writeFile(dst + "/daily", "a file where the structure's folder belongs");
     JOB_t* job = addJob("occupied");
-    addLocation(job, src, dst);
+    addLocation(job, src, dst, false, "daily/");
     LOG_t& log = run(job);
     const std::string text = logText(log);
     EXPECT_EQ(log.STATUS_LEVEL, 2);
-    EXPECT_NE(text.find("ERROR: Unable to create file: " + dst + "/folder/inner\n"), std::string::npos) << text;
-    const std::size_t rename = text.find("ERROR: Unable to properly rename file: " + dst + "/file.");
-    ASSERT_NE(rename, std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.find('\n', rename) - 13, 13), ".tmp_2011.tmp");
-    EXPECT_EQ(listFolder(dst + "/file"), std::vector<std::string>{}) << "its own temporary file is removed";
-    EXPECT_EQ(listFolder(dst), (std::vector<std::string>{"file", "folder"}));
-    EXPECT_EQ(readFile(dst + "/folder"), "a file where a folder belongs");
+    EXPECT_NE(text.find("ERROR: Unable to create file: " + dst + "/daily/folder/inner\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR: Unable to create file: " + dst + "/daily/file\n"), std::string::npos) << text;
+    EXPECT_EQ(listFolder(dst), (std::vector<std::string>{"daily"}));
+    EXPECT_EQ(readFile(dst + "/daily"), "a file where the structure's folder belongs");
 }
 
 TEST_F(EngineTest, PermissionFailuresAreLoggedWithTheirPaths) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/file_handle.h"
 #include "tests/engine/engine_fixture.h"
 #include "utility/clock.h"
 
@@ -95,8 +96,11 @@ TEST_F(EngineTest, AMirrorDeletesNothingAfterACopyThatDidNotComplete) {
     run(job);
     ASSERT_EQ(readFile(dst + "/old/report"), "only copy");
     ASSERT_EQ(::rename((src + "/old").c_str(), (src + "/new").c_str()), 0);
-    writeFile(dst + "/new", "stands where the new folder belongs");  // the copy into new/ fails
+    // The copy into new/ fails (a write lost at its close, as a full disk or a dropped drive
+    // reports it).
+    platform::failWritingClosesForTesting(true);
     LOG_t& failed = run(job);
+    platform::failWritingClosesForTesting(false);
     const std::string text = logText(failed);
     EXPECT_EQ(readFile(dst + "/old/report"), "only copy") << text;
     EXPECT_FALSE(contains(text, "Delete:")) << text;
@@ -106,7 +110,6 @@ TEST_F(EngineTest, AMirrorDeletesNothingAfterACopyThatDidNotComplete) {
     EXPECT_EQ(failed.STATUS_LEVEL, 2);
 
     // Once the copy completes, the old folder goes.
-    ::unlink((dst + "/new").c_str());
     const std::string whole = logText(run(job));
     EXPECT_EQ(readFile(dst + "/new/report"), "only copy");
     EXPECT_FALSE(exists(dst + "/old")) << whole;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QAction>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -266,12 +267,16 @@ private slots:
         closeWindow(form);
     }
 
-    void helpWithoutItsFileSaysSo() {
+    // No PDF beside a test program: Help opens the manual inside the program, never nothing.
+    void helpWithoutItsFileOpensTheManualInside() {
         auto form = openWindow(fastOptions());
         form->b_HelpClick();
-        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("Help file not found!"));
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Error);
+        QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
+        QWidget* manual = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ManualWindow" && w->isVisible()) manual = w;
+        QVERIFY(manual);
+        manual->close();
         closeWindow(form);
     }
 

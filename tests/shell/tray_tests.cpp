@@ -37,7 +37,7 @@ private slots:
         QTRY_COMPARE(model.GetJobState(model.JobAt(0)), IDLE);
         QTRY_VERIFY(!form->timerActive());
         QCOMPARE(form->trayImage(), ui::kImageTray);
-        QCOMPARE(form->trayHint(), QString("Strandkeep"));
+        QCOMPARE(form->trayHint().section('\n', 0, 0), QString("Strandkeep"));
         closeWindow(form);
     }
 
@@ -60,7 +60,7 @@ private slots:
         QTRY_COMPARE(model.LogCount(*model.JobAt(1)), 1u);
         QTRY_VERIFY(!form->timerActive());
         QTRY_COMPARE(form->trayImage(), ui::kImageTrayFailed);
-        QVERIFY(form->trayHint().contains("\"Photos\""));
+        QCOMPARE(form->trayHint().section('\n', 0, 0), QString("Strandkeep - the last run of \"Photos\" failed"));
         // A click on the tray's message opens the window with that job selected, which clears it.
         auto* tray = form->findChild<QSystemTrayIcon*>("TrayIcon1");
         QVERIFY(tray);
@@ -68,7 +68,8 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(form->selectedJob(), std::optional<std::int64_t>(model.JobAt(1)->AID));
         QCOMPARE(form->trayImage(), ui::kImageTray);
-        QCOMPARE(form->trayHint(), QString("Strandkeep"));
+        QCOMPARE(form->trayHint().section('\n', 0, 0), QString("Strandkeep"));
+        QVERIFY(form->trayHint().contains("Last run: \"Photos\" ended with errors"));
         closeWindow(form);
     }
 

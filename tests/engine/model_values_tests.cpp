@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 
 using namespace std::chrono_literals;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -28,16 +29,6 @@ struct NoticeLog : engine::JobNotifySink {
     std::mutex mutex;
     std::vector<engine::JobNotice> notices;
 };
-
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::seconds limit = 60s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -58,6 +49,15 @@ protected:
         job->DISABLED = true;  // runs only when asked
         EXPECT_TRUE(model->SaveJob(*job));
         return job->AID;
+    }
+
+    // Its runs wait (up to a minute) for a before script that sleeps, so a test can act
+    // while the run is surely going on.
+    void waitsForItsBeforeScript(JOB_t& job) {
+        std::lock_guard<std::recursive_mutex> g(model->Lock());
+        job.SCRIPTING = true;
+        job.SCRIPT_BEFORE = testing_support::writeScript(testing_support::freshFolder("script"), "wait.sh", "sleep 30");
+        job.SCRIPT_WAIT_TIME = 60;
     }
 
     NoticeLog notices;
@@ -124,15 +124,7 @@ TEST_F(ModelValuesTest, AWindowWorksOnCopiesWhileWorkersRun) {
 // with a log, and the job can then be deleted (its log file stays).
 TEST_F(ModelValuesTest, StopAndDeleteGoThroughTheirResults) {
     const std::int64_t aid = jobOverFiles("stop", 2);
-    {
-        JOB_t* job = model->JobAt(0);
-        std::lock_guard<std::recursive_mutex> g(model->Lock());
-        job->SCRIPTING = true;
-        job->SCRIPT_BEFORE = testing_support::freshFolder("script") + "/wait.sh";
-        job->SCRIPT_WAIT_TIME = 60;
-        testing_support::writeFile(job->SCRIPT_BEFORE, "#!/bin/sh\nsleep 30\n");
-        ::chmod(job->SCRIPT_BEFORE.c_str(), 0755);
-    }
+    waitsForItsBeforeScript(*model->JobAt(0));
     engine::Controller controller(2ms);
     controller.Attach(*model);
     controller.StartScheduler();
@@ -246,15 +238,10 @@ TEST_F(ModelValuesTest, ACutOffRunGetsALogAndARow) {
 // While a run waits for its before script, the status line shows nothing of the last run.
 TEST_F(ModelValuesTest, ARunStartsWithAnEmptyStatusLine) {
     const std::int64_t aid = jobOverFiles("status", 1);
+    waitsForItsBeforeScript(*model->JobAt(0));
     {
-        JOB_t* job = model->JobAt(0);
         std::lock_guard<std::recursive_mutex> g(model->Lock());
-        job->StatusText = "Sync file: /from/the/last/run";
-        job->SCRIPTING = true;
-        job->SCRIPT_BEFORE = testing_support::freshFolder("script") + "/wait.sh";
-        job->SCRIPT_WAIT_TIME = 60;
-        testing_support::writeFile(job->SCRIPT_BEFORE, "#!/bin/sh\nsleep 30\n");
-        ::chmod(job->SCRIPT_BEFORE.c_str(), 0755);
+        model->JobAt(0)->StatusText = "Sync file: /from/the/last/run";
     }
     engine::Controller controller(2ms);
     controller.Attach(*model);

@@ -220,7 +220,7 @@ int addJobCommand(Arguments& args, const CommonOptions& common) {
     engine::Model model;
     loadCatalogue(model);
     // Two jobs of one name could be told apart neither in the lists nor by this command.
-    if (model.NameInUse(job->NAME, nullptr))
+    if (model.NameInUse(job->NAME, 0))
         throw Failure{kExitUsage, "a job named \"" + escapeControls(job->NAME) + "\" exists already; choose another name"};
     JOB_t* added = model.AddJob(std::move(job));
     if (!model.SaveJob(*added))

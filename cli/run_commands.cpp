@@ -150,14 +150,8 @@ int runCommand(Arguments& args, const CommonOptions& common) {
         engine::Controller controller;
         controller.Attach(model);
         controller.SetProgress(&progress);
-        {
-            // Started as the scheduler starts a run-now request: the schedule moves on as well.
-            std::lock_guard<std::recursive_mutex> g(model.Lock());
-            for (JOB_t* job : jobs) {
-                model.RequestRunNow(*job, allowDeletions);
-                controller.StartJob(*job);
-            }
-        }
+        // Started as the scheduler starts a run-now request: the schedule moves on as well.
+        for (JOB_t* job : jobs) controller.StartNow(*job, allowDeletions);
         // The command ends the moment its last run does: this thread waits for the workers
         // themselves, and a thread of its own waits for stop signals.
         std::atomic<int> signalled{0};

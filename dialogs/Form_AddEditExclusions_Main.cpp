@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <mutex>
 
 #include "dialogs/editor_controls.h"
 #include "dialogs/editor_support.h"
@@ -19,7 +18,6 @@
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 using namespace dialogs;
 
 TForm_AddEditExclusions::TForm_AddEditExclusions(QWidget* owner, engine::Model& model, LOCATION_t& location,
@@ -99,7 +97,6 @@ void TForm_AddEditExclusions::FormShow() {
         eb_Source->setCursorPosition(0);
         return;
     }
-    Guard g(model_.Lock());
     eb_Source->setText(fromRecord(exclusion_->VALUE));
     // Only "Folder or File" can be made here; a stored REGEX entry shows as the list's only item
     // and becomes a path when saved, as the run can only match paths.
@@ -118,30 +115,15 @@ void TForm_AddEditExclusions::b_OkClick() {
         ui::flashError(this, QStringLiteral("Exclusion value must be a full path."), lb_Messages, eb_Source);
         return;
     }
-    bool busy = false;
-    {
-        Guard g(model_.Lock());
-        JOB_t* job = location_.Job;
-        const std::int32_t state = model_.GetJobState(job);
-        busy = job && state != EDITING && state != IDLE;
-        if (!busy) {
-            if (!exclusion_) {
-                location_.Exclusions.push_back(std::make_unique<EXCLUSION_t>());
-                exclusion_ = location_.Exclusions.back().get();
-            }
-            exclusion_->AID = 0;
-            exclusion_->Location = &location_;
-            exclusion_->VALUE = value;
-            exclusion_->TYPE = cob_Type->currentIndex() < 0 ? 0 : cob_Type->currentIndex();
-            // The job now differs from its stored form: the scheduler must leave it alone.
-            if (job && state == IDLE) model_.SetJobState(*job, EDITING);
-        }
+    // Written into the job editor's draft only: the model sees it when the job is saved.
+    if (!exclusion_) {
+        location_.Exclusions.push_back(std::make_unique<EXCLUSION_t>());
+        exclusion_ = location_.Exclusions.back().get();
     }
-    if (busy) {
-        // Kept open, so what was typed is not lost: Ok works again once the run is over.
-        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
-        return;
-    }
+    exclusion_->AID = 0;
+    exclusion_->Location = &location_;
+    exclusion_->VALUE = value;
+    exclusion_->TYPE = cob_Type->currentIndex() < 0 ? 0 : cob_Type->currentIndex();
     accept();
 }
 

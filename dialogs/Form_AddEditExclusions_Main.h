@@ -11,8 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// The small modal editor of one exclusion of a location. It writes the in-memory record under
-// the model's lock; the exclusion reaches the catalogue when its job is saved.
+// The small modal editor of one exclusion of a location. It writes into the job editor's
+// draft; the exclusion reaches the model and the catalogue when its job is saved.
 class TForm_AddEditExclusions : public QDialog {
     Q_OBJECT
 public:

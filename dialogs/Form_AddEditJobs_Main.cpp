@@ -19,7 +19,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <mutex>
 
 #include "dialogs/Form_AddEditLocations_Main.h"
 #include "dialogs/editor_controls.h"
@@ -31,11 +30,10 @@
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 using namespace dialogs;
 
-TForm_AddEditJobs::TForm_AddEditJobs(QWidget* owner, engine::Model& model, JOB_t*& job)
-    : QDialog(owner), model_(model), job_(job) {
+TForm_AddEditJobs::TForm_AddEditJobs(QWidget* owner, engine::Model& model, std::int64_t aid)
+    : QDialog(owner), model_(model), aid_(aid) {
     setObjectName(QStringLiteral("Form_AddEditJobs"));
     setWindowTitle(QStringLiteral("Job"));
     setWindowIcon(ui::applicationIcon());
@@ -207,6 +205,8 @@ void TForm_AddEditJobs::connectChanges() {
     connect(dtp_Schedule, &QDateEdit::dateChanged, this, change(dtp_Schedule));
 }
 
+TForm_AddEditJobs::~TForm_AddEditJobs() { endFence(); }
+
 void TForm_AddEditJobs::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
@@ -218,18 +218,25 @@ void TForm_AddEditJobs::FormShow() {
     const utility::QUTILITY& u = utility::sharedUtility();
     PageControl1->setCurrentIndex(0);
     openedAt_ = u.now();
-    if (!job_) {
+    if (aid_ != 0) draft_ = model_.jobDraft(aid_);
+    if (aid_ != 0 && !draft_) {
+        // Deleted meanwhile: an empty draft under its key, which Save reports as gone.
+        draft_ = std::make_unique<JOB_t>();
+        draft_->AID = aid_;
+    }
+    // The fence: an IDLE job stays out of the scheduler's reach while it is edited.
+    if (aid_ != 0) fenced_ = model_.beginEditing(aid_).ok();
+    if (aid_ == 0) {
         auto job = std::make_unique<JOB_t>();
         job->AID = 0;
         job->SCRIPTING = false;
         job->DISABLED = true;
-        job->State = EDITING;
         // Tomorrow at 08:00 with tomorrow's own daylight saving.
         job->TIME_SCHEDULED = startTime(localDate(openedAt_ + 86400), 8, 0);
         job->TIME_SCHEDULED_NEXT = job->TIME_SCHEDULED;
         job->RECURRENCE_PATTERN = RECUR_NONE;
         job->RECURRENCE_BLOCK = "0";
-        job_ = model_.AddJob(std::move(job));
+        draft_ = std::move(job);
         cob_Time_Interval->setCurrentIndex(0);
         dtp_Schedule->setDate(localDate(u.now() + 86400));
         OnIntervalChange();
@@ -238,8 +245,7 @@ void TForm_AddEditJobs::FormShow() {
         applyDisabledRule();
         eb_JOBName->setFocus();
     } else {
-        Guard g(model_.Lock());
-        JOB_t& job = *job_;
+        const JOB_t& job = *draft_;
         eb_JOBName->setText(fromRecord(job.NAME));
         eb_Description->setText(fromRecord(job.DESCRIPTION));
         cb_Scripting->setChecked(job.SCRIPTING);
@@ -266,7 +272,7 @@ void TForm_AddEditJobs::FormShow() {
         OnIntervalChange();
     }
     if (!locations_) {
-        locations_ = new LocationListModel(model_, *job_, this);
+        locations_ = new LocationListModel(*draft_, this);
         lv_Locations->setModel(locations_);
         lv_Locations->header()->resizeSection(0, ui::designedSize(240));
         lv_Locations->header()->resizeSection(1, ui::designedSize(170));
@@ -304,24 +310,20 @@ void TForm_AddEditJobs::OnChangeOccur(QObject* sender) {
     if (!loaded_ || changed_) return;
     changed_ = true;
     b_Ok->setText(QStringLiteral("Save"));
-    if (model_.GetJobState(job_) == IDLE) model_.SetJobState(*job_, EDITING);
 }
 
 void TForm_AddEditJobs::b_CancelClick() { reject(); }
 
 void TForm_AddEditJobs::reject() {
-    removeNewJob();
+    endFence();
     QDialog::reject();
 }
 
-void TForm_AddEditJobs::removeNewJob() {
-    if (!job_) return;
-    bool isNew = false;
-    {
-        Guard g(model_.Lock());
-        isNew = job_->AID == 0;
-    }
-    if (isNew && model_.DeleteJob(job_)) job_ = nullptr;
+// Nothing was stored: the job goes back to IDLE as it was (a new job never reached the model).
+void TForm_AddEditJobs::endFence() {
+    if (!fenced_) return;
+    fenced_ = false;
+    model_.cancelEditing(aid_);
 }
 
 // --- locations ------------------------------------------------------------------------------
@@ -331,9 +333,8 @@ void TForm_AddEditJobs::lv_LocationsClick() {
     QList<ui::stLVSelected> rows;
     ui::getSelectedItems(*lv_Locations, rows);
     selectedLocation_ = nullptr;
-    if (rows.isEmpty() || !job_) return;
-    Guard g(model_.Lock());
-    selectedLocation_ = findLocation(*job_, rows.front().Data.value<quintptr>());
+    if (rows.isEmpty() || !draft_) return;
+    selectedLocation_ = findLocation(*draft_, rows.front().Data.value<quintptr>());
 }
 
 void TForm_AddEditJobs::MenuItemsEnable() {
@@ -341,9 +342,9 @@ void TForm_AddEditJobs::MenuItemsEnable() {
 }
 
 void TForm_AddEditJobs::openLocationEditor(LOCATION_t* location) {
-    if (!job_) return;
+    if (!draft_) return;
     selectedLocation_ = location;
-    TForm_AddEditLocations editor(this, model_, *job_, selectedLocation_);
+    TForm_AddEditLocations editor(this, model_, *draft_, selectedLocation_);
     if (editor.exec() == QDialog::Accepted) {
         OnChangeOccur(nullptr);
         locations_->recount();
@@ -360,44 +361,28 @@ void TForm_AddEditJobs::lv_LocationsDblClick() {
         ui::showMessage(this, ui::MessageKind::Information, QStringLiteral("Please select one Location to Edit."));
         return;
     }
-    if (rows.isEmpty() || !job_) {
+    if (rows.isEmpty() || !draft_) {
         selectedLocation_ = nullptr;
         return;
     }
-    LOCATION_t* location = nullptr;
-    {
-        Guard g(model_.Lock());
-        location = findLocation(*job_, rows.front().Data.value<quintptr>());
-    }
-    if (location) openLocationEditor(location);
+    if (LOCATION_t* location = findLocation(*draft_, rows.front().Data.value<quintptr>())) openLocationEditor(location);
 }
 
 void TForm_AddEditJobs::b_DeleteLocationClick() {
     QList<ui::stLVSelected> rows;
     ui::getSelectedItems(*lv_Locations, rows);
-    if (rows.isEmpty() || !job_) return;
+    if (rows.isEmpty() || !draft_) return;
     const QString question =
         rows.size() == 1 ? QStringLiteral("DELETE this Location?") : QStringLiteral("DELETE selected Locations?");
     if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    bool refused = false, removed = false;
-    {
-        Guard g(model_.Lock());
-        for (const ui::stLVSelected& row : rows) {
-            LOCATION_t* location = findLocation(*job_, row.Data.value<quintptr>());
-            if (!location) continue;
-            if (model_.RemoveLocation(location))
-                removed = true;
-            else
-                refused = true;
-        }
-    }
+    bool removed = false;
+    for (const ui::stLVSelected& row : rows) removed = removeLocation(*draft_, row.Data.value<quintptr>()) || removed;
     selectedLocation_ = nullptr;
     lv_Locations->clearSelection();
     if (removed) OnChangeOccur(nullptr);
     locations_->recount();
     MenuItemsEnable();
-    if (refused) ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
 }
 
 // --- script pickers ---------------------------------------------------------------------------

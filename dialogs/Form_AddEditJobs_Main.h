@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "engine/model.h"
 #include "scheduler/recurrence.h"
@@ -32,22 +33,23 @@ class LocationListModel;
 }
 
 // The modal editor of a job: name and description with its locations, the before and after
-// scripts, and the schedule. It edits the model's in-memory job under its lock; the first
-// change makes the job EDITING so the scheduler leaves it alone. "Save" writes the job and
-// stores it in the catalogue in one hold of the lock; the job stays EDITING until then.
+// scripts, and the schedule. It edits a draft, a copy of the job the model hands out, so it
+// never holds the model while the user types or answers a question. Opened on an IDLE job it
+// makes the job EDITING, so the scheduler leaves it alone; opened while the job runs, the
+// editor may still be used and "Save" stores the draft once the run is over. Cancel ends the
+// fence and leaves the job as it was.
 class TForm_AddEditJobs : public QDialog {
     Q_OBJECT
 public:
-    // `job` is null for a new job: the editor creates it, adds it to the model and hands it back
-    // through `job`; closing without a save removes it again (and `job` becomes null).
-    TForm_AddEditJobs(QWidget* owner, engine::Model& model, JOB_t*& job);
+    // `aid` is 0 for a new job, which reaches the model only when saved.
+    TForm_AddEditJobs(QWidget* owner, engine::Model& model, std::int64_t aid);
+    ~TForm_AddEditJobs() override;
 
-    // After a save the job is left EDITING, so that whoever opened the editor can store it again
-    // and repaint before the scheduler may start it. This makes it IDLE (with no run requested).
-    static void releaseAfterSave(engine::Model& model, std::int64_t aid);
-    // By default a save ends with the job IDLE. With this set the job stays EDITING after the
-    // save until releaseAfterSave is called (the main window stores it again first).
-    void setKeepEditingAfterSave(bool keep) { keepEditingAfterSave_ = keep; }
+    // The job's AID: 0 for a new job until it was saved.
+    std::int64_t jobAid() const { return aid_; }
+    // The draft being edited (created when the editor is shown).
+    const JOB_t* draft() const { return draft_.get(); }
+    JOB_t* draft() { return draft_.get(); }
 
     // General
     QTabWidget* PageControl1 = nullptr;
@@ -163,11 +165,15 @@ private:
     // A one-time job whose start the user set in the past runs at once: asked first. False
     // when the user wants to change it.
     bool pastStartAccepted();
-    void removeNewJob();
-    void writeJob(JOB_t& job, const scheduler::ScheduleForm& form);
+    void endFence();
+    // Writes the controls into the draft; true when the schedule (or the disabled flag) was
+    // changed, false when the stored schedule is to stay as the scheduler keeps it.
+    bool writeJob(JOB_t& job, const scheduler::ScheduleForm& form);
 
     engine::Model& model_;
-    JOB_t*& job_;
+    std::int64_t aid_ = 0;
+    std::unique_ptr<JOB_t> draft_;
+    bool fenced_ = false;  // this editor made the job EDITING
     LOCATION_t* selectedLocation_ = nullptr;
     dialogs::LocationListModel* locations_ = nullptr;
     ui::BrowseDialogs pickers_;
@@ -175,7 +181,6 @@ private:
     bool loaded_ = false;
     bool changed_ = false;
     bool shown_ = false;
-    bool keepEditingAfterSave_ = false;
     // What the controls showed when loaded: a field the user did not change keeps its stored
     // bytes (a name or path that is not valid UTF-8 survives an edit of another field).
     QString loadedName_, loadedDescription_, loadedBefore_, loadedAfter_, loadedWait_;

@@ -17,7 +17,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <mutex>
 
 #include "dialogs/Form_AddEditExclusions_Main.h"
 #include "dialogs/editor_controls.h"
@@ -31,7 +30,6 @@
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 using namespace dialogs;
 
 namespace {
@@ -136,7 +134,7 @@ TForm_AddEditLocations::TForm_AddEditLocations(QWidget* owner, engine::Model& mo
     b_DeleteExclusion = listToolButton(ToolBar1, "b_DeleteExclusion", QStringLiteral("Delete"), 2);
     exclusionsLayout->addWidget(ToolBar1);
     lv_Exclusions = recordListView("lv_Exclusions");
-    exclusions_ = new ExclusionListModel(model_, location_, this);
+    exclusions_ = new ExclusionListModel(location_, this);
     lv_Exclusions->setModel(exclusions_);
     lv_Exclusions->header()->resizeSection(0, ui::designedSize(290));
     lv_Exclusions->header()->resizeSection(1, ui::designedSize(45));
@@ -206,7 +204,6 @@ void TForm_AddEditLocations::FormShow() {
         eb_Source->setFocus();
     } else {
         {
-            Guard g(model_.Lock());
             eb_Source->setText(fromRecord(location_->SOURCE));
             eb_Target->setText(fromRecord(location_->TARGET));
             cb_Sync->setChecked(location_->REMOVE_TARGETS);
@@ -227,7 +224,6 @@ void TForm_AddEditLocations::OnChangeOccur() {
     if (!loaded_ || changed_) return;
     changed_ = true;
     b_Ok->setText(QStringLiteral("Save"));
-    if (location_ && model_.GetJobState(&job_) == IDLE) model_.SetJobState(job_, EDITING);
 }
 
 void TForm_AddEditLocations::eb_VersionsChange() {
@@ -289,35 +285,22 @@ void TForm_AddEditLocations::b_OkClick() {
                               structureTyped ? &structure : nullptr))
         return;
 
-    bool busy = false, targetInSource = false, sourceInTarget = false;
-    {
-        Guard g(model_.Lock());
-        const std::int32_t state = model_.GetJobState(&job_);
-        busy = state != EDITING && state != IDLE;
-        if (!busy) {
-            if (isNew) {
-                job_.Locations.push_back(std::make_unique<LOCATION_t>());
-                location_ = job_.Locations.back().get();
-            }
-            LOCATION_t& l = *location_;
-            l.AID = 0;
-            l.Job = &job_;
-            if (sourceTyped) l.SOURCE = source;
-            if (targetTyped) l.TARGET = target;
-            if (structureTyped) l.TARGET_STRUCTURE = structure;
-            l.REMOVE_TARGETS = cb_Sync->isChecked();
-            if (!cb_Versions->isChecked()) eb_Versions->setText(QStringLiteral("0"));
-            l.FILE_VERSIONS = static_cast<std::int32_t>(utility::sharedUtility().textToInt64(toRecord(eb_Versions->text().trimmed())));
-            targetInSource = engine::TargetInsideSource(l);
-            sourceInTarget = l.REMOVE_TARGETS && engine::SourceInsideTarget(l);
-            if (state == IDLE) model_.SetJobState(job_, EDITING);
-        }
+    // Written into the job editor's draft only: the model sees it when the job is saved.
+    if (isNew) {
+        job_.Locations.push_back(std::make_unique<LOCATION_t>());
+        location_ = job_.Locations.back().get();
     }
-    if (busy) {
-        // Kept open, so what was typed is not lost: Ok works again once the run is over.
-        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
-        return;
-    }
+    LOCATION_t& l = *location_;
+    l.AID = 0;
+    l.Job = &job_;
+    if (sourceTyped) l.SOURCE = source;
+    if (targetTyped) l.TARGET = target;
+    if (structureTyped) l.TARGET_STRUCTURE = structure;
+    l.REMOVE_TARGETS = cb_Sync->isChecked();
+    if (!cb_Versions->isChecked()) eb_Versions->setText(QStringLiteral("0"));
+    l.FILE_VERSIONS = static_cast<std::int32_t>(utility::sharedUtility().textToInt64(toRecord(eb_Versions->text().trimmed())));
+    const bool targetInSource = engine::TargetInsideSource(l);
+    const bool sourceInTarget = l.REMOVE_TARGETS && engine::SourceInsideTarget(l);
     // Stored as asked, but said at once: the next run would report an error for it.
     if (targetInSource)
         ui::showMessage(this, ui::MessageKind::Warning,
@@ -335,20 +318,17 @@ void TForm_AddEditLocations::b_OkClick() {
 bool TForm_AddEditLocations::mirrorTargetAccepted(bool isNew, const std::string* source, const std::string* target,
                                                   const std::string* structure) {
     if (!cb_Sync->isChecked()) return true;
-    // The location as it would be saved, looked at on a copy: the file system is read without
-    // the model's lock.
+    // The location as it would be saved, looked at on a copy, so a refusal leaves the draft
+    // as it was.
     LOCATION_t probe;
-    {
-        Guard g(model_.Lock());
-        if (!isNew && location_) {
-            probe.SOURCE = location_->SOURCE;
-            probe.TARGET = location_->TARGET;
-            probe.TARGET_STRUCTURE = location_->TARGET_STRUCTURE;
-            for (const auto& exclusion : location_->Exclusions) {
-                auto e = std::make_unique<EXCLUSION_t>(*exclusion);
-                e->Location = &probe;
-                probe.Exclusions.push_back(std::move(e));
-            }
+    if (!isNew && location_) {
+        probe.SOURCE = location_->SOURCE;
+        probe.TARGET = location_->TARGET;
+        probe.TARGET_STRUCTURE = location_->TARGET_STRUCTURE;
+        for (const auto& exclusion : location_->Exclusions) {
+            auto e = std::make_unique<EXCLUSION_t>(*exclusion);
+            e->Location = &probe;
+            probe.Exclusions.push_back(std::move(e));
         }
     }
     if (source) probe.SOURCE = *source;
@@ -380,7 +360,6 @@ void TForm_AddEditLocations::setSelectedExclusion() {
     ui::getSelectedItems(*lv_Exclusions, rows);
     selectedExclusion_ = nullptr;
     if (rows.isEmpty() || !location_) return;
-    Guard g(model_.Lock());
     selectedExclusion_ = findExclusion(*location_, rows.front().Data.value<quintptr>());
 }
 
@@ -416,12 +395,8 @@ void TForm_AddEditLocations::lv_ExclusionsDblClick() {
         selectedExclusion_ = nullptr;
         return;
     }
-    EXCLUSION_t* exclusion = nullptr;
-    {
-        Guard g(model_.Lock());
-        exclusion = findExclusion(*location_, rows.front().Data.value<quintptr>());
-    }
-    if (exclusion) openExclusionEditor(exclusion);
+    if (EXCLUSION_t* exclusion = findExclusion(*location_, rows.front().Data.value<quintptr>()))
+        openExclusionEditor(exclusion);
 }
 
 void TForm_AddEditLocations::b_DeleteExclusionClick() {
@@ -432,18 +407,9 @@ void TForm_AddEditLocations::b_DeleteExclusionClick() {
         rows.size() == 1 ? QStringLiteral("DELETE this Exclusion?") : QStringLiteral("DELETE selected Exclusions?");
     if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    bool refused = false;
-    {
-        Guard g(model_.Lock());
-        for (const ui::stLVSelected& row : rows) {
-            EXCLUSION_t* exclusion = findExclusion(*location_, row.Data.value<quintptr>());
-            if (exclusion && !model_.RemoveExclusion(exclusion)) refused = true;
-        }
-        if (!refused && model_.GetJobState(&job_) == IDLE) model_.SetJobState(job_, EDITING);
-    }
+    for (const ui::stLVSelected& row : rows) removeExclusion(*location_, row.Data.value<quintptr>());
     selectedExclusion_ = nullptr;
     lv_Exclusions->clearSelection();
     exclusions_->recount();
     MenuItemsEnable();
-    if (refused) ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
 }

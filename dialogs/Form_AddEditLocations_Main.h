@@ -22,12 +22,13 @@ class ExclusionListModel;
 }
 
 // The modal editor of one location of a job: source, target, target structure, the mirror
-// option and the location's exclusions. It writes the in-memory record under the model's lock;
-// the location reaches the catalogue when the job is saved.
+// option and the location's exclusions. It writes into the job editor's draft (never the
+// model's records); the location reaches the model and the catalogue when the job is saved.
 class TForm_AddEditLocations : public QDialog {
     Q_OBJECT
 public:
-    // `location` is null for a new location, which is then stored through it.
+    // `job` is the job editor's draft; `location` (one of its locations) is null for a new
+    // location, which is then appended to the draft and handed back through it.
     TForm_AddEditLocations(QWidget* owner, engine::Model& model, JOB_t& job, LOCATION_t*& location);
 
     QTabWidget* PageControl1 = nullptr;

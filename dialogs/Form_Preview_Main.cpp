@@ -129,7 +129,7 @@ void TForm_Preview::start() {
     lv_Delete->clear();
     mm_Anomalies->clear();
     mm_Anomalies->hide();
-    std::unique_ptr<JOB_t> job = model_.JobCopy(aid_);
+    std::unique_ptr<JOB_t> job = model_.jobDraft(aid_);
     if (!job) {
         lb_Job->setText(QStringLiteral("The job no longer exists."));
         lb_Progress->clear();
@@ -242,8 +242,9 @@ void TForm_Preview::b_RunNowClick() {
             return;
         allow = true;
     }
-    if (!model_.RequestRunNowOf(aid_, allow)) {
-        ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Job must be in an IDLE state."));
+    const engine::CommandResult result = model_.startJob(aid_, allow);
+    if (!result.ok()) {
+        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(result.message));
         return;
     }
     close();

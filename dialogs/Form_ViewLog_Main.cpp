@@ -18,9 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <mutex>
-
-#include "dialogs/log_viewer_lookup.h"
 #include "engine/model.h"
 #include "ui/icons.h"
 #include "ui/settings.h"
@@ -35,7 +32,7 @@ QIcon viewerIcon(const char* name) { return QIcon(QStringLiteral(":/dialogs/%1.s
 
 }  // namespace
 
-TForm_ViewLog::TForm_ViewLog(engine::Model& model, const LOG_t& log, QWidget* parent)
+TForm_ViewLog::TForm_ViewLog(engine::Model& model, const engine::LogRow& log, QWidget* parent)
     : QMainWindow(parent), model_(model) {
     setObjectName(nextViewerName());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +45,19 @@ TForm_ViewLog::TForm_ViewLog(engine::Model& model, const LOG_t& log, QWidget* pa
     buildBody();
     resize(ui::designedSize(482), ui::designedSize(482));
     // Shared by every viewer; a stored maximised or minimised state is never applied.
-    ui::restoreWindowPlacement(*this, false, ui::Settings());
+    const ui::Settings settings;
+    ui::restoreWindowPlacement(*this, false, settings);
+    // The first viewer ever opened is not laid exactly over the main window, which a first
+    // start centres the same way: it opens a step below and to the right of it.
+    if (parent && !ui::readPlacement(settings, ui::placementName(objectName())).Stored) {
+        const QRect area = ui::nearestWorkArea(parent->geometry(), ui::screenWorkAreas());
+        QRect rect(parent->geometry().topLeft() + QPoint(ui::designedSize(40), ui::designedSize(40)), size());
+        if (!area.isEmpty()) {
+            if (rect.right() > area.right()) rect.moveRight(area.right());
+            if (rect.bottom() > area.bottom()) rect.moveBottom(area.bottom());
+        }
+        move(rect.topLeft());
+    }
 
     // A window of its own with its own taskbar entry, as if its parent were the desktop: the
     // parent only ends its life with the main window's.
@@ -57,15 +66,9 @@ TForm_ViewLog::TForm_ViewLog(engine::Model& model, const LOG_t& log, QWidget* pa
         if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
     }
 
-    std::int32_t level = 0;
-    std::int64_t date = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        jobAid_ = log.Job ? log.Job->AID : 0;
-        date = log.DATE;
-        level = log.STATUS_LEVEL;
-    }
-    loadLog(date, level);
+    jobAid_ = log.jobAid;
+    loadLog(log.date, log.statusLevel);
+    checkStillThere();
 }
 
 // Nothing here may reach the model: with the main window as parent, a viewer still open at
@@ -95,14 +98,14 @@ void TForm_ViewLog::buildActions() {
     tb_WordWrap->setCheckable(true);
     tb_Previous = make("tb_Previous", QStringLiteral("Previous"), viewerIcon("viewlog-previous"));
     tb_Next = make("tb_Next", QStringLiteral("Next"), viewerIcon("viewlog-next"));
-    mm_Export = make("mm_Export", QStringLiteral("Export"));
-    mm_Delete = make("mm_Delete", QStringLiteral("Delete"));
+    mm_Export = make("mm_Export", QStringLiteral("&Export"));
+    mm_Delete = make("mm_Delete", QStringLiteral("&Delete"));
     mm_Delete->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_D)});
-    mm_Close = make("mm_Close", QStringLiteral("Close"));
+    mm_Close = make("mm_Close", QStringLiteral("&Close"));
     mm_Close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
     mm_Copy = make("mm_Copy", QStringLiteral("&Copy"));
     mm_Copy->setShortcut(QKeySequence::Copy);
-    mm_SelectAll = make("mm_SelectAll", QStringLiteral("Select All"));
+    mm_SelectAll = make("mm_SelectAll", QStringLiteral("Select &All"));
     mm_SelectAll->setShortcut(QKeySequence::SelectAll);
     pop_Copy = make("pop_Copy", QStringLiteral("&Copy"));
     pop_SelectAll = make("pop_SelectAll", QStringLiteral("&Select All"));
@@ -126,14 +129,15 @@ void TForm_ViewLog::buildActions() {
 }
 
 void TForm_ViewLog::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    // Alt+F and Alt+E open the menus, as in the main window.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mm_File"));
     file->addAction(mm_Export);
     file->addSeparator();
     file->addAction(mm_Delete);
     file->addSeparator();
     file->addAction(mm_Close);
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mm_Edit"));
     edit->addAction(mm_Copy);
     edit->addAction(mm_SelectAll);

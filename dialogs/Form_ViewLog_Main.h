@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/records.h"
+#include "engine/model_values.h"
 #include "ui/browse_dialogs.h"
 #include "utility/qutility.h"
 
@@ -27,16 +27,16 @@ class Model;
 // older runs one step away, export, delete and word wrap. Any number may be open at once.
 //
 // The viewer never keeps a pointer to a record: it keeps the job's AID and the log's DATE and
-// looks both up under the model's lock for every action, so a log or job deleted elsewhere
+// asks the model for copies of the rows for every action, so a log or job deleted elsewhere
 // (the main window's Delete Logs or Delete job, another viewer) is noticed, never touched. It
 // then keeps the text it loaded, with Previous, Next and Delete disabled.
 class TForm_ViewLog : public QMainWindow {
     Q_OBJECT
 public:
-    // The log must belong to a job of the model; it is read on the caller's (the window's)
-    // thread. The window is a top-level window of its own even with a parent, which only
-    // bounds its life; it frees itself when closed.
-    TForm_ViewLog(engine::Model& model, const LOG_t& log, QWidget* parent = nullptr);
+    // The log's file is read on the caller's (the window's) thread, without the model held.
+    // The window is a top-level window of its own even with a parent, which only bounds its
+    // life; it frees itself when closed.
+    TForm_ViewLog(engine::Model& model, const engine::LogRow& log, QWidget* parent = nullptr);
     ~TForm_ViewLog() override;
 
     void tb_ExportClick();
@@ -95,9 +95,10 @@ private:
     void showStatus(std::int32_t level);
     // Steps by `offset` along the job's logs (-1 newer, +1 older); nothing at either end.
     void step(int offset);
-    // Looks the job and log up under the lock; marks the viewer when either is gone. The
-    // result is whether both still exist.
+    // Looks the job and log up again; marks the viewer when either is gone. The result is
+    // whether both still exist. Previous and Next are enabled where there is a log to go to.
     bool checkStillThere();
+    void enableSteps(const std::vector<engine::LogRow>& logs);
     void markDeleted(bool jobGone);
     void toggleMaximised();
 

@@ -1,5 +1,5 @@
-// The log viewer's commands. Each one looks the job and the log up again by AID and DATE
-// under the model's lock, so a record deleted elsewhere is never used.
+// The log viewer's commands. Each one asks the model again by AID and DATE, so a record
+// deleted elsewhere is never used.
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +12,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include <mutex>
+#include <vector>
 
 #include "dialogs/Form_ViewLog_Main.h"
-#include "dialogs/log_viewer_lookup.h"
 #include "engine/model.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
@@ -24,24 +23,31 @@ void TForm_ViewLog::tb_PreviousClick() { step(-1); }
 
 void TForm_ViewLog::tb_NextClick() { step(+1); }
 
+namespace {
+
+int indexOfDate(const std::vector<engine::LogRow>& logs, std::int64_t date) {
+    for (std::size_t i = 0; i < logs.size(); ++i)
+        if (logs[i].date == date) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
 void TForm_ViewLog::step(int offset) {
     if (!checkStillThere()) return;
-    bool found = false;
-    std::int64_t date = 0;
-    std::int32_t level = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = dialogs::findJobByAid(model_, jobAid_)) {
-            const int at = dialogs::findLogIndexByDate(*job, date_);
-            const int to = at + offset;
-            if (at >= 0 && to >= 0 && to < static_cast<int>(job->Logs.size())) {
-                date = job->Logs[to]->DATE;
-                level = job->Logs[to]->STATUS_LEVEL;
-                found = true;
-            }
-        }
+    const std::vector<engine::LogRow> logs = model_.logRows(jobAid_);
+    const int at = indexOfDate(logs, date_);
+    const int to = at + offset;
+    if (at >= 0 && to >= 0 && to < static_cast<int>(logs.size())) {
+        loadLog(logs[static_cast<std::size_t>(to)].date, logs[static_cast<std::size_t>(to)].statusLevel);
+        checkStillThere();
     }
-    if (found) loadLog(date, level);
+}
+
+void TForm_ViewLog::enableSteps(const std::vector<engine::LogRow>& logs) {
+    const int at = indexOfDate(logs, date_);
+    tb_Previous->setEnabled(at > 0);
+    tb_Next->setEnabled(at >= 0 && at + 1 < static_cast<int>(logs.size()));
 }
 
 void TForm_ViewLog::tb_DeleteClick() {
@@ -49,19 +55,11 @@ void TForm_ViewLog::tb_DeleteClick() {
     if (ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("DELETE this Log?"),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    bool removed = false;
-    {
-        // Looked up again: the main window may have deleted it while the question was open.
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = dialogs::findJobByAid(model_, jobAid_)) {
-            const int at = dialogs::findLogIndexByDate(*job, date_);
-            if (at >= 0) {
-                model_.DeleteRunLog(job->Logs[at].get(), true);
-                removed = true;
-            }
-        }
-    }
-    if (!removed) {
+    // Looked up again: the main window may have deleted it while the question was open.
+    if (!checkStillThere()) return;
+    const engine::CommandResult result = model_.deleteLogs(jobAid_, {date_});
+    if (!result.ok()) {
+        ui::showMessage(this, ui::MessageKind::Error, QString::fromUtf8(result.message));
         checkStillThere();
         return;
     }
@@ -125,15 +123,13 @@ void TForm_ViewLog::logsChanged() { checkStillThere(); }
 
 bool TForm_ViewLog::checkStillThere() {
     if (deleted_) return false;
-    bool jobGone = false;
-    bool logGone = false;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        JOB_t* job = dialogs::findJobByAid(model_, jobAid_);
-        jobGone = job == nullptr;
-        logGone = job && dialogs::findLogIndexByDate(*job, date_) < 0;
+    const bool jobGone = !model_.jobRow(jobAid_);
+    const std::vector<engine::LogRow> logs = jobGone ? std::vector<engine::LogRow>() : model_.logRows(jobAid_);
+    const bool logGone = !jobGone && indexOfDate(logs, date_) < 0;
+    if (!jobGone && !logGone) {
+        enableSteps(logs);
+        return true;
     }
-    if (!jobGone && !logGone) return true;
     markDeleted(jobGone);
     return false;
 }

@@ -27,17 +27,16 @@ void TForm_ViewLog::loadLog(std::int64_t date, std::int32_t level) {
     setWindowTitle(QStringLiteral("Log ID: ") + QString::number(static_cast<quint64>(date)));
 
     TntStatusBar1->clearMessage();
-    LOG_t probe;  // only its DATE names the file; the record itself is never held
-    probe.DATE = date;
     logText_.clear();
     cut_ = false;
     errno = 0;
-    if (!model_.ReadRunLogStart(probe, logText_, shownLogBytes_, cut_)) {
+    // Read without the model held: a large log never keeps a run waiting.
+    if (!model_.readRunLogStart(date, logText_, shownLogBytes_, cut_)) {
         const int reason = errno;
         logText_.clear();
         cut_ = false;
         TntStatusBar1->showMessage(QStringLiteral("Unable to read the log file: ") +
-                                   QFile::decodeName(QByteArray::fromStdString(model_.RunLogPath(probe))) +
+                                   QFile::decodeName(QByteArray::fromStdString(model_.runLogPath(date))) +
                                    (reason != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(reason)) +
                                                       QStringLiteral(")")
                                                 : QString()));

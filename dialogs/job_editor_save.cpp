@@ -1,5 +1,5 @@
-// The job editor's save: the checks, then the job written and stored in one hold of the
-// model's lock, so the scheduler never sees a half-written or unstored job as IDLE.
+// The job editor's save: the checks, then the draft written and handed to the model, which
+// stores it in one transaction and only then lets the scheduler see the job IDLE.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "dialogs/Form_AddEditJobs_Main.h"
 #include "dialogs/editor_support.h"
@@ -19,7 +18,6 @@
 #include "ui/message_box.h"
 #include "ui/window_helpers.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 using namespace dialogs;
 
 namespace {
@@ -117,49 +115,38 @@ void TForm_AddEditJobs::b_OkClick() {
     if (scriptsNeedMention()) return;
     if (!pastStartAccepted()) return;
 
-    bool notEditing = false, refused = false;
-    QString catalogue, reason;
-    {
-        Guard g(model_.Lock());
-        if (!job_ || job_->State != EDITING) {
-            notEditing = true;
-        } else {
-            writeJob(*job_, form);
-            if (!model_.SaveJob(*job_)) {
-                // The edit stays in memory (and EDITING): the user can try again or cancel.
-                refused = true;
-                catalogue = fromRecord(model_.Store().DatabasePath);
-                reason = fromRecord(model_.Store().LastError);
-            } else if (!keepEditingAfterSave_) {
-                job_->State = IDLE;
-                job_->RunNowRequested = 0;
-            }
-        }
-    }
-    if (notEditing) {
-        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(kJobNotIdle));
+    // The draft is written and handed to the model, which stores it if the job is not busy;
+    // every message below is shown with nothing of the model held.
+    const bool scheduleEdited = writeJob(*draft_, form);
+    const engine::CommandResult result = model_.saveJob(*draft_, scheduleEdited);
+    if (result.outcome == engine::Outcome::Busy || result.outcome == engine::Outcome::NotFound) {
+        // Kept open, so what was typed is not lost: Save works again once the run is over.
+        ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(result.message));
         return;
     }
-    if (refused) {
+    if (!result.ok()) {
+        // The edit stays in the draft: the user can try again or cancel.
         ui::showMessage(this, ui::MessageKind::Error,
-                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2").arg(catalogue, reason));
+                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
+                            .arg(fromRecord(result.cataloguePath), fromRecord(result.reason)));
         return;
     }
-    if (!keepEditingAfterSave_) model_.Post(engine::NOTIFY_JOB_STATE);
+    aid_ = draft_->AID;
+    fenced_ = false;  // the save ended it: the job is IDLE
     accept();
 }
 
 bool TForm_AddEditJobs::generalPageAcceptable() {
-    if (!job_) return true;
+    if (!draft_) return true;
     const std::string name = utility::sharedUtility().trimText(toRecord(eb_JOBName->text()));
     // A job without a location would run "successfully" and back up nothing.
-    if (model_.LocationCount(*job_) == 0) {
+    if (draft_->Locations.empty()) {
         PageControl1->setCurrentIndex(0);
         ui::flashError(this, QStringLiteral("A job needs at least one location."), lb_Messages, lv_Locations);
         return false;
     }
     // The rule of strandkeep-cli add-job: two jobs of one name cannot be told apart.
-    if (model_.NameInUse(name, job_)) {
+    if (model_.NameInUse(name, draft_->AID)) {
         PageControl1->setCurrentIndex(0);
         ui::flashError(this, QStringLiteral("A job named \"%1\" exists already. Please choose another name.").arg(fromRecord(name)),
                        lb_Messages, eb_JOBName);
@@ -170,16 +157,12 @@ bool TForm_AddEditJobs::generalPageAcceptable() {
 }
 
 bool TForm_AddEditJobs::pastStartAccepted() {
-    if (!job_ || cob_Time_Interval->currentIndex() != 0 || cb_Disabled->isChecked()) return true;
+    if (!draft_ || cob_Time_Interval->currentIndex() != 0 || cb_Disabled->isChecked()) return true;
     const utility::QUTILITY& u = utility::sharedUtility();
     const int hour = hourOf24(cob_Time_Hour->currentIndex() + 1, cob_Time_AMPM->currentIndex() == 1);
     const std::int64_t start = startTime(dtp_Schedule->date(), hour, cob_Time_Minute->currentIndex());
-    bool isNew = false, wasDisabled = false;
-    {
-        Guard g(model_.Lock());
-        isNew = job_->AID == 0;
-        wasDisabled = job_->DISABLED;
-    }
+    // The draft is this editor's own: read without the model.
+    const bool isNew = draft_->AID == 0, wasDisabled = draft_->DISABLED;
     // Only a start the user set now: a stored one-time job that is simply due is not asked about.
     const bool startSet = isNew || start != loadedStart_ || loadedPattern_ != 0 || wasDisabled;
     if (!startSet || start >= u.now()) return true;
@@ -194,7 +177,7 @@ bool TForm_AddEditJobs::pastStartAccepted() {
     return false;
 }
 
-void TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form) {
+bool TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form) {
     const utility::QUTILITY& u = utility::sharedUtility();
     const bool isNew = job.AID == 0;
     const auto written = [isNew](const QLineEdit* edit, const QString& loaded) { return isNew || edit->text() != loaded; };
@@ -226,21 +209,8 @@ void TForm_AddEditJobs::writeJob(JOB_t& job, const scheduler::ScheduleForm& form
         job.RECURRENCE_PATTERN = pattern;
         job.RECURRENCE_BLOCK = block;
         job.Overdue = false;
+        return true;
     }
+    return false;
 }
 
-void TForm_AddEditJobs::releaseAfterSave(engine::Model& model, std::int64_t aid) {
-    bool released = false;
-    {
-        Guard g(model.Lock());
-        for (std::size_t i = 0; i < model.JobCount(); ++i) {
-            JOB_t* job = model.JobAt(i);
-            if (job && job->AID == aid && job->State == EDITING) {
-                job->State = IDLE;
-                job->RunNowRequested = 0;
-                released = true;
-            }
-        }
-    }
-    if (released) model.Post(engine::NOTIFY_JOB_STATE);
-}

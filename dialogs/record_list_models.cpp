@@ -1,19 +1,16 @@
 #include "dialogs/record_list_models.h"
 
-#include <mutex>
+#include <algorithm>
 
 #include "dialogs/editor_support.h"
 
 namespace dialogs {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
-
-LocationListModel::LocationListModel(engine::Model& model, JOB_t& job, QObject* parent)
-    : QAbstractTableModel(parent), model_(model), job_(job) {}
+LocationListModel::LocationListModel(JOB_t& draft, QObject* parent) : QAbstractTableModel(parent), job_(draft) {}
 
 void LocationListModel::recount() {
     beginResetModel();
-    count_ = static_cast<int>(model_.LocationCount(job_));
+    count_ = static_cast<int>(job_.Locations.size());
     endResetModel();
 }
 
@@ -22,7 +19,6 @@ int LocationListModel::columnCount(const QModelIndex& parent) const { return par
 
 QVariant LocationListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::UserRole)) return {};
-    Guard g(model_.Lock());
     if (index.row() >= static_cast<int>(job_.Locations.size())) return {};
     const LOCATION_t& location = *job_.Locations[static_cast<std::size_t>(index.row())];
     if (role == Qt::UserRole) return index.column() == 0 ? QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&location)) : QVariant();
@@ -34,8 +30,8 @@ QVariant LocationListModel::headerData(int section, Qt::Orientation orientation,
     return section == 0 ? QStringLiteral("Source") : QStringLiteral("Target");
 }
 
-ExclusionListModel::ExclusionListModel(engine::Model& model, LOCATION_t* location, QObject* parent)
-    : QAbstractTableModel(parent), model_(model), location_(location) {}
+ExclusionListModel::ExclusionListModel(LOCATION_t* location, QObject* parent)
+    : QAbstractTableModel(parent), location_(location) {}
 
 void ExclusionListModel::setLocation(LOCATION_t* location) {
     location_ = location;
@@ -44,7 +40,7 @@ void ExclusionListModel::setLocation(LOCATION_t* location) {
 
 void ExclusionListModel::recount() {
     beginResetModel();
-    count_ = location_ ? static_cast<int>(model_.ExclusionCount(*location_)) : 0;
+    count_ = location_ ? static_cast<int>(location_->Exclusions.size()) : 0;
     endResetModel();
 }
 
@@ -53,7 +49,6 @@ int ExclusionListModel::columnCount(const QModelIndex& parent) const { return pa
 
 QVariant ExclusionListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !location_ || (role != Qt::DisplayRole && role != Qt::UserRole)) return {};
-    Guard g(model_.Lock());
     if (index.row() >= static_cast<int>(location_->Exclusions.size())) return {};
     const EXCLUSION_t& exclusion = *location_->Exclusions[static_cast<std::size_t>(index.row())];
     if (role == Qt::UserRole) return index.column() == 0 ? QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&exclusion)) : QVariant();
@@ -76,6 +71,22 @@ EXCLUSION_t* findExclusion(LOCATION_t& location, quintptr key) {
     for (const auto& exclusion : location.Exclusions)
         if (reinterpret_cast<quintptr>(exclusion.get()) == key) return exclusion.get();
     return nullptr;
+}
+
+bool removeLocation(JOB_t& job, quintptr key) {
+    auto& list = job.Locations;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& l) { return reinterpret_cast<quintptr>(l.get()) == key; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+bool removeExclusion(LOCATION_t& location, quintptr key) {
+    auto& list = location.Exclusions;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return reinterpret_cast<quintptr>(e.get()) == key; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
 }
 
 }  // namespace dialogs

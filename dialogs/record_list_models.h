@@ -4,18 +4,18 @@
 
 #include <cstddef>
 
-#include "engine/model.h"
+#include "store/records.h"
 
 namespace dialogs {
 
-// The location list of the job editor: a virtual list that reads each row from the model under
-// its lock and keeps nothing but the row count it was last told. Column 0 carries the
-// location's address in Qt::UserRole; callers look it up again in the job before using it.
+// The location list of the job editor, over the editor's draft of the job (a copy the model
+// handed out, touched by the window's thread alone). Column 0 carries the location's address
+// in Qt::UserRole; callers look it up again in the draft before using it.
 class LocationListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    LocationListModel(engine::Model& model, JOB_t& job, QObject* parent = nullptr);
-    // Takes the count from the model again and repaints every row.
+    explicit LocationListModel(JOB_t& draft, QObject* parent = nullptr);
+    // Takes the count from the draft again and repaints every row.
     void recount();
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -23,7 +23,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    engine::Model& model_;
     JOB_t& job_;
     int count_ = 0;
 };
@@ -32,7 +31,7 @@ private:
 class ExclusionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ExclusionListModel(engine::Model& model, LOCATION_t* location, QObject* parent = nullptr);
+    explicit ExclusionListModel(LOCATION_t* location, QObject* parent = nullptr);
     void setLocation(LOCATION_t* location);
     void recount();
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -41,7 +40,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    engine::Model& model_;
     LOCATION_t* location_;
     int count_ = 0;
 };
@@ -49,5 +47,8 @@ private:
 // The record behind a list row's key, when it is still in its list; null otherwise.
 LOCATION_t* findLocation(JOB_t& job, quintptr key);
 EXCLUSION_t* findExclusion(LOCATION_t& location, quintptr key);
+// Removes the record behind the key from the draft; false when it is not there.
+bool removeLocation(JOB_t& job, quintptr key);
+bool removeExclusion(LOCATION_t& location, quintptr key);
 
 }  // namespace dialogs

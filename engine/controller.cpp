@@ -95,6 +95,12 @@ bool Controller::StartJob(JOB_t& job) {
     return true;
 }
 
+bool Controller::StartNow(JOB_t& job, bool allowDeletions) {
+    std::lock_guard<std::recursive_mutex> g(model_->Lock());
+    model_->RequestRunNow(job, allowDeletions);
+    return StartJob(job);
+}
+
 void Controller::RetryPendingNextRuns() {
     std::vector<std::int64_t> still;
     for (const std::int64_t id : pendingNextRuns_) {

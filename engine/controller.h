@@ -50,6 +50,10 @@ public:
     // The caller holds the model's lock. False (nothing done) unless the job is IDLE or has a
     // queued run; false as well when no thread could be had (the job is then IDLE again).
     bool StartJob(JOB_t& job);
+    // Starts an IDLE job at once as the scheduler starts a run-now request (its schedule moves
+    // on as well), taking the model's lock itself; allowDeletions lets that run past the
+    // mass-deletion guard. False as StartJob.
+    bool StartNow(JOB_t& job, bool allowDeletions = false);
     // Number of worker threads not yet finished.
     std::size_t ActiveWorkers();
     // Waits until no worker thread is left.

@@ -1,5 +1,6 @@
 #include "engine/link_rules.h"
 
+#include "engine/path_parts.h"
 #include "platform/path_links.h"
 
 namespace engine {
@@ -23,15 +24,10 @@ bool trusted(const platform::PathLinks& found, bool destinationOwnerCounts, std:
     return true;
 }
 
-std::string withoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 }  // namespace
 
 bool TargetPathLinksTrusted(const std::string& path, std::string& link) {
-    const std::string folder = withoutTrailingSeparators(path);
+    const std::string folder = WithoutTrailingSeparator(path);
     const platform::PathLinks found = platform::linksOnPath(folder);
     // A target that cannot be followed to its end is reported by the copy itself; only links
     // met on the way are judged here.
@@ -44,7 +40,7 @@ bool TargetPathLinksTrusted(const std::string& path, std::string& link) {
 }
 
 bool SourceLinksTrusted(const std::string& path, std::string& link) {
-    const platform::PathLinks found = platform::linksOnPath(withoutTrailingSeparators(path));
+    const platform::PathLinks found = platform::linksOnPath(WithoutTrailingSeparator(path));
     if (found.links.empty() && found.complete) return true;
     if (!found.complete && found.links.empty()) return true;  // no link to judge; the walk reports the folder
     return trusted(found, true, link);

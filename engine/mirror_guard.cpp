@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/path_separator.h"
 
@@ -10,23 +11,6 @@ namespace engine {
 namespace {
 
 using platform::kPathSeparator;
-
-std::string withoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
-    return path;
-}
-
-// The part of inner below outer ("" when equal); false when inner is not outer or below it.
-bool below(const std::string& outer, const std::string& inner, std::string& relative) {
-    if (inner == outer) {
-        relative.clear();
-        return true;
-    }
-    const std::string prefix = outer == "/" ? outer : outer + kPathSeparator;
-    if (inner.compare(0, prefix.size(), prefix) != 0) return false;
-    relative = inner.substr(prefix.size());
-    return true;
-}
 
 // Only "nothing of that name" means the source lacks it; anything that cannot be examined
 // counts as there.
@@ -40,7 +24,7 @@ bool sourceHas(const std::string& path) {
 
 JobTargets::JobTargets(const JOB_t& job) {
     for (const auto& location : job.Locations)
-        roots_.emplace_back(location.get(), platform::resolvedPath(withoutTrailingSeparator(
+        roots_.emplace_back(location.get(), platform::resolvedPath(WithoutTrailingSeparator(
                                                 location->TARGET + location->TARGET_STRUCTURE)));
 }
 
@@ -53,8 +37,8 @@ bool JobTargets::BackedUpElsewhere(const LOCATION_t& location, const std::string
         if (other == &location) continue;
         std::string rest;
         // The other location's whole backup lies in it.
-        if (below(item, root, rest)) return true;
-        if (below(root, item, rest) && sourceHas(other->SOURCE + rest)) return true;
+        if (PathBelow(item, root, rest)) return true;
+        if (PathBelow(root, item, rest) && sourceHas(other->SOURCE + rest)) return true;
     }
     return false;
 }

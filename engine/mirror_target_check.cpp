@@ -7,6 +7,7 @@
 #include "engine/location_guard.h"
 #include "engine/model.h"
 #include "engine/preview.h"
+#include "engine/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/folder_reader.h"
 #include "platform/path_separator.h"
@@ -14,11 +15,6 @@
 namespace engine {
 
 namespace {
-
-std::string withoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
-    return path;
-}
 
 bool isTemporaryName(const std::string& name) {
     const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
@@ -31,13 +27,13 @@ MirrorTargetCheck CheckMirrorTarget(const LOCATION_t& location, const std::strin
     MirrorTargetCheck check;
     if (!location.REMOVE_TARGETS) return check;
     const std::string written = location.TARGET + location.TARGET_STRUCTURE;
-    const std::string root = platform::resolvedPath(withoutTrailingSeparator(written));
+    const std::string root = platform::resolvedPath(WithoutTrailingSeparator(written));
     if (root == "/") {
         check.refusal = "A mirrored target folder must not be \"/\": the mirror would delete everything on the "
                         "system that the source does not have.";
         return check;
     }
-    if (!homeFolder.empty() && root == platform::resolvedPath(withoutTrailingSeparator(homeFolder))) {
+    if (!homeFolder.empty() && root == platform::resolvedPath(WithoutTrailingSeparator(homeFolder))) {
         check.refusal = "A mirrored target folder must not be your home folder: the mirror would delete everything "
                         "in it that the source does not have.";
         return check;
@@ -50,7 +46,7 @@ MirrorTargetCheck CheckMirrorTarget(const LOCATION_t& location, const std::strin
 
     // Compared at the top level only: that is where a folder chosen by mistake shows, and it
     // stays quick on a large backup.
-    const std::string folder = withoutTrailingSeparator(written) + platform::kPathSeparator;
+    const std::string folder = WithoutTrailingSeparator(written) + platform::kPathSeparator;
     platform::FolderReader target;
     platform::FolderReader source;
     if (!target.open(folder) || !source.open(location.SOURCE)) return check;

@@ -16,7 +16,13 @@ void Model::SetWindow(JobNotifySink* window) { window_.store(window); }
 
 // Posting never waits for the lock: a worker that posts must not queue behind the front end.
 void Model::Post(int code) {
-    if (JobNotifySink* window = window_.load()) window->post(code);
+    JobNotice notice;
+    notice.code = code;
+    Post(notice);
+}
+
+void Model::Post(const JobNotice& notice) {
+    if (JobNotifySink* window = window_.load()) window->notify(notice);
 }
 
 bool Model::LoadJobs() {
@@ -85,6 +91,7 @@ bool allowedMove(std::int32_t from, std::int32_t to) {
 }  // namespace
 
 bool Model::SetJobState(JOB_t& job, std::int32_t state) {
+    JobNotice notice;
     {
         Guard g(lock_);
         if (!allowedMove(job.State, state)) return false;
@@ -95,17 +102,20 @@ bool Model::SetJobState(JOB_t& job, std::int32_t state) {
         } else {
             job.State = state;
         }
+        notice = NoticeFor(NOTIFY_JOB_STATE, job);
     }
-    Post(NOTIFY_JOB_STATE);
+    Post(notice);
     return true;
 }
 
 void Model::EndRunState(JOB_t& job) {
+    JobNotice notice;
     {
         Guard g(lock_);
         job.State = IDLE;
+        notice = NoticeFor(NOTIFY_JOB_STATE, job);
     }
-    Post(NOTIFY_JOB_STATE);
+    Post(notice);
 }
 
 std::int32_t Model::GetJobState(const JOB_t* job) {
@@ -124,17 +134,17 @@ std::string Model::NextRunText(const JOB_t& job) {
 }
 
 void Model::RequestRunNow(JOB_t& job, bool allowDeletions) {
-    bool changed = false;
+    std::optional<JobNotice> notice;
     {
         Guard g(lock_);
         if (job.State == IDLE) {
             job.State = RUN_REQUESTED;
             job.RunNowRequested = 1;
             job.AllowDeletionsOnce = allowDeletions;
-            changed = true;
+            notice = NoticeFor(NOTIFY_JOB_STATE, job);
         }
     }
-    if (changed) Post(NOTIFY_JOB_STATE);
+    if (notice) Post(*notice);
 }
 
 void Model::SetStatusText(JOB_t& job, const std::string& text) {

@@ -86,25 +86,6 @@ bool Model::RemoveExclusion(EXCLUSION_t* exclusion) {
 
 namespace engine {
 
-std::unique_ptr<JOB_t> Model::JobCopy(std::int64_t aid) {
-    Guard g(lock_);
-    for (auto& job : jobs_)
-        if (job->AID == aid) return CopyOfJob(*job);
-    return nullptr;
-}
-
-bool Model::RequestRunNowOf(std::int64_t aid, bool allowDeletions) {
-    JOB_t* found = nullptr;
-    {
-        Guard g(lock_);
-        for (auto& job : jobs_)
-            if (job->AID == aid && job->State == IDLE) found = job.get();
-        // Queued while the lock is still held: nothing can start or delete it in between.
-        if (found) RequestRunNow(*found, allowDeletions);
-    }
-    return found != nullptr;
-}
-
 std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
     LOG_t newest;
     {
@@ -122,11 +103,11 @@ std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
     return HeldBackInLog(text);
 }
 
-bool Model::NameInUse(const std::string& name, const JOB_t* except) {
+bool Model::NameInUse(const std::string& name, std::int64_t exceptAid) {
     const std::string wanted = utility_.trimText(name);
     Guard g(lock_);
     for (auto& job : jobs_)
-        if (job.get() != except && utility_.trimText(job->NAME) == wanted) return true;
+        if ((exceptAid == 0 || job->AID != exceptAid) && utility_.trimText(job->NAME) == wanted) return true;
     return false;
 }
 

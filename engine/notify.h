@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/model_values.h"
+
 namespace engine {
 
 // The notification a front end receives when jobs change; wParam-style codes below.
@@ -14,6 +16,8 @@ class JobNotifySink {
 public:
     virtual ~JobNotifySink() = default;
     virtual void post(int code) noexcept = 0;
+    // The same with what changed; a receiver that only wants the code keeps this default.
+    virtual void notify(const JobNotice& notice) noexcept { post(notice.code); }
 };
 
 }  // namespace engine

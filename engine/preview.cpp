@@ -1,5 +1,6 @@
 #include "engine/preview.h"
 
+#include "engine/job_copy.h"
 #include "engine/model.h"
 #include "engine/progress.h"
 #include "engine/run_job.h"
@@ -31,44 +32,6 @@ private:
 };
 
 }  // namespace
-
-std::unique_ptr<JOB_t> CopyOfJob(const JOB_t& job) {
-    auto copy = std::make_unique<JOB_t>();
-    copy->AID = job.AID;
-    copy->NAME = job.NAME;
-    copy->DESCRIPTION = job.DESCRIPTION;
-    copy->SCRIPTING = job.SCRIPTING;
-    copy->SCRIPT_BEFORE = job.SCRIPT_BEFORE;
-    copy->SCRIPT_AFTER = job.SCRIPT_AFTER;
-    copy->SCRIPT_WAIT_TIME = job.SCRIPT_WAIT_TIME;
-    copy->SCRIPT_RUNON_ERROR = job.SCRIPT_RUNON_ERROR;
-    copy->SCRIPT_RUN_HIDDEN = job.SCRIPT_RUN_HIDDEN;
-    copy->TIME_SCHEDULED = job.TIME_SCHEDULED;
-    copy->TIME_SCHEDULED_NEXT = job.TIME_SCHEDULED_NEXT;
-    copy->RECURRENCE_PATTERN = job.RECURRENCE_PATTERN;
-    copy->RECURRENCE_BLOCK = job.RECURRENCE_BLOCK;
-    copy->DISABLED = job.DISABLED;
-    for (const auto& location : job.Locations) {
-        auto l = std::make_unique<LOCATION_t>();
-        l->AID = location->AID;
-        l->SOURCE = location->SOURCE;
-        l->TARGET = location->TARGET;
-        l->TARGET_STRUCTURE = location->TARGET_STRUCTURE;
-        l->REMOVE_TARGETS = location->REMOVE_TARGETS;
-        l->FILE_VERSIONS = location->FILE_VERSIONS;
-        l->Job = copy.get();
-        for (const auto& exclusion : location->Exclusions) {
-            auto e = std::make_unique<EXCLUSION_t>();
-            e->AID = exclusion->AID;
-            e->VALUE = exclusion->VALUE;
-            e->TYPE = exclusion->TYPE;
-            e->Location = l.get();
-            l->Exclusions.push_back(std::move(e));
-        }
-        copy->Locations.push_back(std::move(l));
-    }
-    return copy;
-}
 
 PreviewOutcome PreviewJob(const JOB_t& original, bool allowMassDeletion, PreviewCounters* counters,
                           const std::atomic<bool>* cancel) {

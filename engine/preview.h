@@ -29,9 +29,6 @@ struct PreviewCounters {
     std::atomic<std::uint64_t> deletions{0};
 };
 
-// The job's settings with its locations and exclusions, without its logs or run state.
-std::unique_ptr<JOB_t> CopyOfJob(const JOB_t& job);
-
 // Walks and decides exactly as a run of the job would, with actions that record instead of
 // act: nothing in the targets, the catalogue, the run logs, the schedule or the job's state
 // changes, and no script is started. It works on its own copy of the job and a model of its

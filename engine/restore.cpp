@@ -8,6 +8,7 @@
 #include "engine/copy_pass.h"
 #include "engine/target_folders.h"
 #include "engine/versions_area.h"
+#include "engine/path_parts.h"
 #include "platform/file_handle.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
@@ -24,17 +25,6 @@ using platform::ChildFolder;
 using platform::EntryKind;
 using platform::kPathSeparator;
 
-std::string withoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
-    return path;
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (name.empty()) return folder;
-    if (folder.empty()) return name;
-    return folder.back() == kPathSeparator ? folder + name : folder + kPathSeparator + name;
-}
-
 // ("a/b", "c.txt") from "a/b/c.txt"; ("", "c.txt") from "c.txt".
 std::pair<std::string, std::string> split(const std::string& relative) {
     const std::size_t slash = relative.rfind(kPathSeparator);
@@ -46,11 +36,6 @@ std::string folderPart(const std::string& relativeFolder) {
     return relativeFolder.empty() ? std::string() : relativeFolder + kPathSeparator;
 }
 
-bool inside(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
-    return path.size() == folder.size() || folder.back() == kPathSeparator || path[folder.size()] == kPathSeparator;
-}
-
 std::int64_t secondsOf(std::uint64_t fileTime) { return static_cast<std::int64_t>(fileTime / 10000000) - 11644473600LL; }
 std::int64_t nanosecondsOf(std::uint64_t fileTime) { return static_cast<std::int64_t>(fileTime % 10000000) * 100; }
 
@@ -59,12 +44,12 @@ public:
     Planner(RestorePlan& plan, const RestoreRequest& request) : plan_(plan), request_(request) {}
 
     void add(const std::string& requested) {
-        const std::string path = withoutTrailingSeparator(requested);
+        const std::string path = WithoutTrailingSeparator(requested);
         std::size_t best = plan_.Places.size();
         std::size_t bestLength = 0;
         for (std::size_t i = 0; i < plan_.Places.size(); ++i) {
-            const std::string source = withoutTrailingSeparator(plan_.Places[i].Source);
-            if (inside(path, source) && (best == plan_.Places.size() || source.size() > bestLength)) {
+            const std::string source = WithoutTrailingSeparator(plan_.Places[i].Source);
+            if (PathInside(path, source) && (best == plan_.Places.size() || source.size() > bestLength)) {
                 best = i;
                 bestLength = source.size();
             }
@@ -74,7 +59,7 @@ public:
             return;
         }
         const LocationPlace& place = plan_.Places[best];
-        const std::string source = withoutTrailingSeparator(place.Source);
+        const std::string source = WithoutTrailingSeparator(place.Source);
         const std::string relative = path.size() > source.size() ? path.substr(source.size() + 1) : std::string();
         if (!destinationAllowed(place)) return;
         if (!request_.VersionId.empty()) {
@@ -83,7 +68,7 @@ public:
         }
         TargetFolders backup(place.Target);
         const auto [folder, name] = split(relative);
-        const std::string backupPath = joined(place.Target + place.Structure, relative);
+        const std::string backupPath = JoinedPath(place.Target + place.Structure, relative);
         const ChildFolder reached = backup.open(place.Structure + folderPart(folder), false);
         if (reached == ChildFolder::Link) {
             problem("WARNING: A link in the backup is not followed: " + backup.failedPath(), 1);
@@ -125,7 +110,7 @@ public:
         addFolder(best, relative, backupPath, 0, 0);  // its own details went with it
         for (const std::string& file : below) {
             const std::vector<VersionInfo> kept = versions.list(file);
-            if (!kept.empty()) addVersion(best, file, kept.front().Id, joined(source, file));
+            if (!kept.empty()) addVersion(best, file, kept.front().Id, JoinedPath(source, file));
         }
     }
 
@@ -136,29 +121,34 @@ private:
     }
 
     std::string destinationOf(const LocationPlace& place, const std::string& relative) const {
-        const std::string root = request_.ToFolder.empty() ? withoutTrailingSeparator(place.Source)
-                                                           : withoutTrailingSeparator(request_.ToFolder);
-        return joined(root, relative);
+        const std::string root = request_.ToFolder.empty() ? WithoutTrailingSeparator(place.Source)
+                                                           : WithoutTrailingSeparator(request_.ToFolder);
+        return JoinedPath(root, relative);
     }
 
     // A restore never writes into the backup it reads.
     bool destinationAllowed(const LocationPlace& place) {
         const std::string root = request_.ToFolder.empty() ? place.Source : request_.ToFolder;
-        const std::string resolved = platform::resolvedPath(withoutTrailingSeparator(root));
-        const std::string backup = platform::resolvedPath(withoutTrailingSeparator(place.Target + place.Structure));
-        if (!inside(resolved, backup) && !inside(backup, resolved)) return true;
+        const std::string resolved = platform::resolvedPath(WithoutTrailingSeparator(root));
+        const std::string backup = platform::resolvedPath(WithoutTrailingSeparator(place.Target + place.Structure));
+        if (!PathInside(resolved, backup) && !PathInside(backup, resolved)) return true;
         problem("ERROR: The folder to restore to lies inside the backup, or holds it: " + root, 2);
         return false;
     }
 
-    void addFile(std::size_t place, const std::string& relative, const std::string& version, const std::string& backupPath,
-                 const platform::FileStatus& st) {
+    RestoreItem itemFor(std::size_t place, const std::string& relative, const std::string& backupPath) {
         RestoreItem item;
         item.Place = place;
         item.Relative = relative;
-        item.VersionId = version;
         item.BackupPath = backupPath;
         item.DestinationPath = destinationOf(plan_.Places[place], relative);
+        return item;
+    }
+
+    void addFile(std::size_t place, const std::string& relative, const std::string& version, const std::string& backupPath,
+                 const platform::FileStatus& st) {
+        RestoreItem item = itemFor(place, relative, backupPath);
+        item.VersionId = version;
         item.Size = st.size;
         item.LastWriteSeconds = secondsOf(st.lastWriteTime);
         item.LastWriteNanoseconds = nanosecondsOf(st.lastWriteTime);
@@ -176,12 +166,8 @@ private:
 
     void addFolder(std::size_t place, const std::string& relative, const std::string& backupPath, unsigned permissions,
                    std::uint64_t lastWriteTime) {
-        RestoreItem item;
-        item.Place = place;
-        item.Relative = relative;
+        RestoreItem item = itemFor(place, relative, backupPath);
         item.IsFolder = true;
-        item.BackupPath = backupPath;
-        item.DestinationPath = destinationOf(plan_.Places[place], relative);
         item.Permissions = permissions;
         item.LastWriteSeconds = secondsOf(lastWriteTime);
         item.LastWriteNanoseconds = nanosecondsOf(lastWriteTime);
@@ -204,8 +190,8 @@ private:
             st.kind = EntryKind::RegularFile;
             st.size = version.Size;
             st.lastWriteTime = platform::toFileTime(version.LastWriteSeconds, version.LastWriteNanoseconds);
-            const std::string area = joined(where.Target + where.Structure, kVersionsFolderName);
-            addFile(place, relative, id, joined(joined(area, relative), id), st);
+            const std::string area = JoinedPath(where.Target + where.Structure, kVersionsFolderName);
+            addFile(place, relative, id, JoinedPath(JoinedPath(area, relative), id), st);
             return;
         }
         problem("ERROR: No kept version " + id + " of: " + path, 2);
@@ -236,15 +222,15 @@ private:
             if (name == "." || name == "..") continue;
             if (relative.empty() && name == kVersionsFolderName) continue;
             if (!known) {
-                problem("WARNING: Unable to open file: " + joined(backupPath, name), 1);
+                problem("WARNING: Unable to open file: " + JoinedPath(backupPath, name), 1);
                 continue;
             }
             entries.emplace_back(name, st);
         }
         reader.close();
         for (const auto& [entry, status] : entries) {
-            const std::string entryRelative = joined(relative, entry);
-            const std::string entryPath = joined(backupPath, entry);
+            const std::string entryRelative = JoinedPath(relative, entry);
+            const std::string entryPath = JoinedPath(backupPath, entry);
             if (status.kind == EntryKind::RegularFile) {
                 addFile(place, entryRelative, "", entryPath, status);
             } else if (status.kind == EntryKind::Folder) {
@@ -486,14 +472,14 @@ private:
 
 bool ListVersions(const std::vector<LocationPlace>& places, const std::string& requested, std::vector<VersionInfo>& out) {
     out.clear();
-    const std::string path = withoutTrailingSeparator(requested);
+    const std::string path = WithoutTrailingSeparator(requested);
     const LocationPlace* best = nullptr;
     for (const LocationPlace& place : places) {
-        const std::string source = withoutTrailingSeparator(place.Source);
-        if (inside(path, source) && (!best || source.size() > withoutTrailingSeparator(best->Source).size())) best = &place;
+        const std::string source = WithoutTrailingSeparator(place.Source);
+        if (PathInside(path, source) && (!best || source.size() > WithoutTrailingSeparator(best->Source).size())) best = &place;
     }
     if (!best) return false;
-    const std::string source = withoutTrailingSeparator(best->Source);
+    const std::string source = WithoutTrailingSeparator(best->Source);
     if (path.size() <= source.size()) return true;
     VersionsArea versions(best->Target, best->Structure, best->Versions);
     out = versions.list(path.substr(source.size() + 1));

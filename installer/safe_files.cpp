@@ -122,14 +122,24 @@ OpenFolder openFolder(const QString& folder, bool create, QStringList* created, 
     return current;
 }
 
+namespace {
+
+// The folder a new file at path goes into, made where missing, and the file's name.
+OpenFolder openParentFolder(const QString& path, QStringList* createdFolders, QString& folderPath, QString& name,
+                            QString& error) {
+    if (!splitPath(path, folderPath, name)) {
+        error = "Unable to write " + path + ": not a full file path";
+        return {};
+    }
+    return openFolder(folderPath, true, createdFolders, error);
+}
+
+}  // namespace
+
 bool writeFileSafely(const QString& path, const QByteArray& bytes, mode_t mode, QStringList* createdFolders,
                      QString& error) {
     QString folderPath, name;
-    if (!splitPath(path, folderPath, name)) {
-        error = "Unable to write " + path + ": not a full file path";
-        return false;
-    }
-    const OpenFolder folder = openFolder(folderPath, true, createdFolders, error);
+    const OpenFolder folder = openParentFolder(path, createdFolders, folderPath, name, error);
     if (!folder.isOpen()) return false;
     const QByteArray temporary = encoded(temporaryName(name));
     const int fd = ::openat(folder.fd(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -159,11 +169,7 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, mode_t mode, 
 
 bool writeLinkSafely(const QString& path, const QString& target, QStringList* createdFolders, QString& error) {
     QString folderPath, name;
-    if (!splitPath(path, folderPath, name)) {
-        error = "Unable to write " + path + ": not a full file path";
-        return false;
-    }
-    const OpenFolder folder = openFolder(folderPath, true, createdFolders, error);
+    const OpenFolder folder = openParentFolder(path, createdFolders, folderPath, name, error);
     if (!folder.isOpen()) return false;
     const QByteArray temporary = encoded(temporaryName(name));
     if (::symlinkat(encoded(target).constData(), folder.fd(), temporary.constData()) != 0) {

@@ -39,6 +39,8 @@ public:
     void close();
 
 private:
+    // Takes an open folder descriptor (closed on failure); false for -1.
+    bool adopt(int fd);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

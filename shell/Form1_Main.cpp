@@ -64,7 +64,7 @@ TForm1::TForm1(const StartOptions& options, QWidget* parent)
 
     buildTray();
     connectKeys();
-    connect(notifier_, &shell::WindowNotifier::notified, this, &TForm1::AppMessage);
+    connect(notifier_, &shell::WindowNotifier::noticed, this, &TForm1::AppMessage);
     connect(desktopNotices_, &shell::DesktopNotifications::openLogRequested, this, &TForm1::openFailedLog);
     MenuItemsEnable();
     MenuItemsLogsEnable();
@@ -72,7 +72,12 @@ TForm1::TForm1(const StartOptions& options, QWidget* parent)
 
 TForm1::~TForm1() {
     // The controller's threads end before the window that receives their notifications.
-    if (started_ && !exiting_ && !shell::stopWithin(controller_, start_.stopBound)) shell::endWithoutFreeing();
+    if (started_ && !exiting_ && !shell::stopWithin(controller_, start_.stopBound)) {
+        model_.RecordCutOffRuns(std::chrono::milliseconds(500));
+        shell::endWithoutFreeing();
+    }
+    // Only where a test chose not to end the process: the abandoned stop is waited for here.
+    if (stopping_.valid()) stopping_.wait();
     model_.SetWindow(nullptr);
     lv_Jobs->setModel(nullptr);
     lv_Logs->setModel(nullptr);
@@ -347,17 +352,20 @@ bool TForm1::start() {
     options_.AppWindow = this;
     ui::loadOptions(settings, options_);
     startState_ = ui::restoreWindowPlacement(*this, true, settings);
+    applyColumnWidths(lv_Jobs, ui::columnWidths(options_.JobColumns));
+    applyColumnWidths(lv_Logs, ui::columnWidths(options_.LogColumns));
     Splitter1->setSizes({std::max(1, options_.SizerLeftPane), std::max(1, height() - options_.SizerLeftPane)});
 
     controller_.Attach(model_);
     model_.SetWindow(notifier_);
-    if (!model_.LoadJobs()) {
-        catalogueError_ = shell::catalogueLoadError(model_);
+    const engine::CommandResult opened = model_.openCatalogue();
+    if (!opened.ok()) {
+        catalogueError_ = shell::catalogueLoadError(opened);
         model_.SetWindow(nullptr);
         return false;
     }
     resetJobList();
-    rememberNewestLogs();
+    refreshTraySummary();
     controller_.StartScheduler();
     started_ = true;
     return true;
@@ -410,6 +418,18 @@ void TForm1::mm_StatusBarClick() {
     mm_StatusBar->setIcon(on ? ui::roleIcon(ui::kImageCheck) : QIcon());
     statusBar()->setVisible(on);
     options_.ShowStatusbar = on ? 1 : 0;
+}
+
+void TForm1::applyColumnWidths(QTreeView* list, const QList<int>& widths) {
+    // The last column stretches to the list's edge; its stored width is only what was left.
+    for (int column = 0; column < widths.size() && column + 1 < list->model()->columnCount(); ++column)
+        list->setColumnWidth(column, widths[column]);
+}
+
+QString TForm1::columnWidthsOf(const QTreeView* list) const {
+    QList<int> widths;
+    for (int column = 0; column < list->model()->columnCount(); ++column) widths << list->columnWidth(column);
+    return ui::columnWidthsText(widths);
 }
 
 bool TForm1::timerActive() const { return Timer1->isActive(); }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,9 @@ public:
         bool trayAvailable = false;   // the desktop has a notification area
         std::chrono::milliseconds schedulerPeriod{5000};
         std::chrono::milliseconds stopBound{10000};  // longest wait for a stuck worker at exit
+        // How the process ends when a run did not stop within the bound (after its cut-off
+        // log was written); empty: shell::endWithoutFreeing. Tests record the status instead.
+        std::function<void(int status)> endProcess;
     };
 
     explicit TForm1(const StartOptions& options, QWidget* parent = nullptr);
@@ -97,7 +102,7 @@ public:
     void lv_LogsClick();
 
     // What the model posts reaches here on the window's thread.
-    void AppMessage(int code);
+    void AppMessage(const engine::JobNotice& notice);
     void FinishStartup();
     void Timer1Timer();
 
@@ -116,9 +121,11 @@ private:
     // The job editor, modal: job is null for a new job (the editor creates it, adds it to the
     // model and returns it through job; on cancel it has removed it again). QDialog::Accepted
     // on OK.
-    int openJobEditor(JOB_t*& job);
+    // The editor stores the job itself; aid is 0 for a new job and then becomes its AID when
+    // it was saved.
+    int openJobEditor(std::int64_t& aid);
     // A log viewer on the log, not modal, a child of this window.
-    void openLogViewer(LOG_t& log);
+    void openLogViewer(const engine::LogRow& log);
     // Open log viewers look their log up again: called after jobs or logs were deleted here.
     void tellLogViewers();
     void openAboutBox();
@@ -140,14 +147,19 @@ private:
     void resetJobList();
     void resetLogList();
     void setTrayImage(int role);
-    void rememberNewestLogs();
-    void noticeFailedRuns();
+    void applyJobNotice(const engine::JobNotice& notice);
+    bool anyJobBusy() const;
+    void noticeFailedRun(const engine::JobRow& job, std::int64_t failedDate);
+    void refreshTraySummary();
+    void tellCatalogueBusy(const engine::CommandResult& result);
     void clearFailureNotice();
     void showFailureForJob(std::int64_t aid);
     void openFailedLog(std::int64_t aid, std::int64_t date);
     bool handleListKey(QTreeView* list, QKeyEvent* key);
     void openListPopup(QTreeView* list);
     void saveViewState();
+    void applyColumnWidths(QTreeView* list, const QList<int>& widths);
+    QString columnWidthsOf(const QTreeView* list) const;
 
     StartOptions start_;
     ui::Options options_;
@@ -161,6 +173,7 @@ private:
     bool started_ = false;
     bool exiting_ = false;
     bool stoppedCleanly_ = true;
+    std::shared_future<void> stopping_;  // the exit's stop, ready when it ended
     bool restoringSelection_ = false;
 
     QTreeView* lv_Jobs = nullptr;
@@ -200,8 +213,6 @@ private:
 
     QSystemTrayIcon* TrayIcon1 = nullptr;
     int trayRole_ = 11;
-    // Newest log date seen per job, so the end of a run is told from a log deleted.
-    QHash<qint64, qint64> newestLogSeen_;
     std::optional<std::int64_t> failedJobAid_;
     QString failedJobName_;
     // Without a tray the status bar tells a failed run, until the user clicks in the job list

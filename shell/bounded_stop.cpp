@@ -41,11 +41,21 @@ bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound)
     return finishesWithin([&controller] { controller.Stop(); }, bound);
 }
 
-void endWithoutFreeing() {
+std::shared_future<void> stopInBackground(engine::Controller& controller) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> future = done->get_future().share();
+    std::thread([&controller, done] {
+        controller.Stop();
+        done->set_value();
+    }).detach();
+    return future;
+}
+
+void endWithoutFreeing(int status) {
     std::fputs("Strandkeep: a running job did not stop in time (a file system that does not answer?); "
-               "ending without waiting for it.\n", stderr);
+               "ending without waiting for it. Its log says it was cut off.\n", stderr);
     std::fflush(stderr);
-    ::_exit(0);
+    ::_exit(status);
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
 namespace engine {
 class Controller;
@@ -15,12 +16,20 @@ namespace shell {
 // process without destroying the model or the controller, which that worker still uses.
 bool stopWithin(engine::Controller& controller, std::chrono::milliseconds bound);
 
+// Starts the controller's stop (as stopWithin) on a thread of its own and returns at once; the
+// future is ready when the stop ended. The caller waits on it with its bound.
+std::shared_future<void> stopInBackground(engine::Controller& controller);
+
+// The exit status of a program that had to abandon a run.
+inline constexpr int kExitRunCutOff = 1;
+
 // Runs work on a thread of its own and waits for it at most `bound`; true when it finished.
 // On false the thread is left running (detached) with what work captured.
 bool finishesWithin(std::function<void()> work, std::chrono::milliseconds bound);
 
-// Ends the process at once with status 0, after saying on stderr that a run did not stop in
-// time. Nothing is destroyed: a stuck worker may still be using the model.
-[[noreturn]] void endWithoutFreeing();
+// Ends the process at once with the status (kExitRunCutOff: never reported as success), after
+// saying on stderr that a run did not stop in time. Nothing is destroyed: a stuck worker may
+// still be using the model.
+[[noreturn]] void endWithoutFreeing(int status = kExitRunCutOff);
 
 }  // namespace shell

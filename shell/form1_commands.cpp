@@ -1,5 +1,6 @@
 // The main window's commands on jobs and logs. Rows are turned into keys (AID, DATE) and the
-// records looked up again under the model's lock, so nothing acts on a row that moved.
+// model's commands act on the keys, so nothing acts on a row that moved; every question to
+// the user is asked with nothing of the model held.
 #include <QDialog>
 #include <QTreeView>
 
@@ -8,7 +9,6 @@
 #include "shell/Form1_Main.h"
 #include "shell/empty_job_hint.h"
 #include "shell/job_list_model.h"
-#include "shell/job_lookup.h"
 #include "shell/log_list_model.h"
 #include "shell/window_notifier.h"
 #include "ui/manual_help.h"
@@ -30,25 +30,25 @@ std::vector<std::int64_t> selectedKeys(const QTreeView& list) {
 
 int TForm1::selectedJobCount() const { return static_cast<int>(selectedKeys(*lv_Jobs).size()); }
 
+void TForm1::tellCatalogueBusy(const engine::CommandResult& result) {
+    if (result.outcome == engine::Outcome::CatalogueBusy) setStatusText(QString::fromUtf8(engine::kCatalogueBusyStatus));
+}
+
 void TForm1::b_NewJobClick() {
     lv_Jobs->clearSelection();
     setSelectedJob(std::nullopt);
-    JOB_t* job = nullptr;
-    if (openJobEditor(job) != QDialog::Accepted || job == nullptr) {
+    std::int64_t aid = 0;
+    if (openJobEditor(aid) != QDialog::Accepted || aid == 0) {
         setSelectedJob(std::nullopt);
         resetJobList();
         return;
     }
-    if (!model_.SaveJob(*job))
-        ui::showMessage(this, ui::MessageKind::Error,
-                        QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
-                            .arg(QString::fromUtf8(model_.Store().DatabasePath), QString::fromUtf8(model_.Store().LastError)));
     resetJobList();
-    const int last = jobs_->rowCount() - 1;
-    if (last >= 0) {
-        lv_Jobs->scrollTo(jobs_->index(last, 0));
-        selectJobRow(last);
-    }
+    for (int row = 0; row < jobs_->rowCount(); ++row)
+        if (jobs_->index(row, 0).data(Qt::UserRole).toLongLong() == aid) {
+            lv_Jobs->scrollTo(jobs_->index(row, 0));
+            selectJobRow(row);
+        }
 }
 
 void TForm1::b_EditJobClick() {
@@ -62,23 +62,11 @@ void TForm1::b_EditJobClick() {
         return;
     }
     setSelectedJob(keys.front());
-    JOB_t* job = shell::findJobByAid(model_, keys.front());
-    if (!job) return;
-    // The state is not checked: a running job may be looked at; the editor refuses to save it.
-    if (openJobEditor(job) == QDialog::Accepted) {
-        if (!model_.SaveJob(*job))
-            ui::showMessage(this, ui::MessageKind::Error,
-                            QStringLiteral("The job could not be stored in the catalogue:\n%1\n\n%2")
-                                .arg(QString::fromUtf8(model_.Store().DatabasePath),
-                                     QString::fromUtf8(model_.Store().LastError)));
-        resetJobList();
-        return;
-    }
-    const std::int32_t state = model_.GetJobState(job);
-    if (state == EDITING || state == IDLE) {
-        model_.ReloadJob(*job);
-        model_.SetJobState(*job, IDLE);
-    }
+    std::int64_t aid = keys.front();
+    if (!model_.jobRow(aid)) return;
+    // The state is not checked: a running job may be looked at; the editor saves it once the
+    // run is over.
+    openJobEditor(aid);
     resetJobList();
 }
 
@@ -93,64 +81,62 @@ void TForm1::b_DeleteJobClick() {
         return;
     }
     setSelectedJob(keys.front());
-    QString name;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        JOB_t* job = shell::findJobByAid(model_, keys.front());
-        if (!job) return;
-        if (job->State != IDLE) {
-            ui::showMessage(this, ui::MessageKind::Confirmation, QStringLiteral("Job must be in an IDLE state."));
-            return;
-        }
-        name = QString::fromUtf8(job->NAME);
+    // A copy: every question below is asked with nothing of the model held.
+    const std::optional<engine::JobRow> row = model_.jobRow(keys.front());
+    if (!row) return;
+    if (row->state != IDLE) {
+        ui::showMessage(this, ui::MessageKind::Confirmation, QString::fromUtf8(engine::kJobNotIdle));
+        return;
     }
+    const QString name = QString::fromUtf8(row->name);
     const QString question = QStringLiteral("DELETE \"") + name + QStringLiteral("\"?");
     if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // Looked up again: the job may have started by schedule while the question was open.
-    JOB_t* job = shell::findJobByAid(model_, keys.front());
-    if (job && !model_.DeleteJob(job)) {
-        const bool busy = model_.GetJobState(job) != IDLE;
+    // The model checks again: the job may have started by schedule while the question was open.
+    const engine::CommandResult result = model_.deleteJob(keys.front());
+    if (result.outcome == engine::Outcome::Busy)
         ui::showMessage(this, ui::MessageKind::Error,
-                        busy ? QStringLiteral("The job \"%1\" started while you were asked; it was not deleted.").arg(name)
-                             : QStringLiteral("The job \"%1\" could not be deleted from the catalogue:\n%2\n\n%3")
-                                   .arg(name, QString::fromUtf8(model_.Store().DatabasePath),
-                                        QString::fromUtf8(model_.Store().LastError)));
-    }
+                        QStringLiteral("The job \"%1\" started while you were asked; it was not deleted.").arg(name));
+    else if (result.outcome == engine::Outcome::CatalogueFailed || result.outcome == engine::Outcome::CatalogueBusy)
+        ui::showMessage(this, ui::MessageKind::Error,
+                        QStringLiteral("The job \"%1\" could not be deleted from the catalogue:\n%2\n\n%3")
+                            .arg(name, QString::fromUtf8(result.cataloguePath), QString::fromUtf8(result.reason)));
     setSelectedJob(std::nullopt);
     resetJobList();
     tellLogViewers();
+    // The status bar no longer names a job that is gone (nor one no longer selected).
+    if (result.ok()) setStatusText(failureStatusText_);
+    tellCatalogueBusy(result);
 }
 
 void TForm1::b_RunJobClick() {
     const std::vector<std::int64_t> keys = selectedKeys(*lv_Jobs);
     for (std::int64_t aid : keys) {
-        JOB_t* job = shell::findJobByAid(model_, aid);
-        if (!job) continue;
-        if (model_.GetJobState(job) == IDLE) {
+        const std::optional<engine::JobRow> row = model_.jobRow(aid);
+        if (!row) continue;
+        bool allow = false;
+        if (row->state == IDLE) {
             // The job's last run held back a mass deletion: only the user's word lets it through,
-            // with what would go one click away.
+            // with what would go one click away. Asked with nothing of the model held.
             const std::uint64_t held = model_.HeldBackDeletions(aid);
-            bool allow = false;
             if (held != 0) {
-                const std::unique_ptr<JOB_t> copy = model_.JobCopy(aid);
-                const QString name = copy ? QString::fromStdString(copy->NAME) : QString();
                 const auto answer = ui::showMessage(
                     this, ui::MessageKind::Warning,
                     QStringLiteral("Delete %1 backed-up items?\n\nThe last run of \"%2\" held these deletions back: "
                                    "its mirror would delete more than half of a backup, and a drive that is not "
                                    "mounted looks just like this. Preview shows what would go.")
                         .arg(held)
-                        .arg(name),
+                        .arg(QString::fromStdString(row->name)),
                     QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, QStringLiteral("Strandkeep"),
                     {{QMessageBox::Yes, QStringLiteral("Delete")}, {QMessageBox::Open, QStringLiteral("Preview")}});
                 if (answer == QMessageBox::Open) openPreview(aid);
                 if (answer != QMessageBox::Yes) continue;
                 allow = true;
             }
-            model_.RequestRunNowOf(aid, allow);
-        } else if (keys.size() == 1) {
-            ui::showMessage(this, ui::MessageKind::Warning, QStringLiteral("Job must be in an IDLE state."));
+        }
+        const engine::CommandResult result = model_.startJob(aid, allow);
+        if (result.outcome == engine::Outcome::Busy && keys.size() == 1) {
+            ui::showMessage(this, ui::MessageKind::Warning, QString::fromUtf8(engine::kJobNotIdle));
             notifier_->post(engine::NOTIFY_JOB_STATE);
         }
     }
@@ -162,39 +148,29 @@ void TForm1::b_PreviewClick() {
 }
 
 void TForm1::b_StopJobClick() {
-    for (std::int64_t aid : selectedKeys(*lv_Jobs)) {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        JOB_t* job = shell::findJobByAid(model_, aid);
-        if (job && job->State != IDLE) model_.SetJobState(*job, STOPPING);
-    }
+    for (std::int64_t aid : selectedKeys(*lv_Jobs)) model_.stopJob(aid);
 }
 
 void TForm1::b_ViewLogClick() {
     const std::vector<std::int64_t> dates = selectedKeys(*lv_Logs);
     if (dates.empty() || !selectedJobAid_) return;
-    LOG_t* log = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_)) log = shell::findLogByDate(*job, dates.front());
-    }
-    if (log) openLogViewer(*log);
+    if (const std::optional<engine::LogRow> log = model_.logRow(*selectedJobAid_, dates.front())) openLogViewer(*log);
 }
 
 void TForm1::b_DeleteLogsClick() {
     const std::vector<std::int64_t> dates = selectedKeys(*lv_Logs);
     if (dates.empty() || !selectedJobAid_) return;
+    const std::int64_t aid = *selectedJobAid_;
     const QString question = dates.size() == 1 ? QStringLiteral("DELETE this Log?") : QStringLiteral("DELETE selected Logs?");
     if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    {
-        // By date, not by row: a run that ended while the question was open put its log at row 0.
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_))
-            for (std::int64_t date : dates)
-                if (LOG_t* log = shell::findLogByDate(*job, date)) model_.DeleteRunLog(log, false);
-    }
+    // By date, not by row: a run that ended while the question was open put its log at row 0.
+    const engine::CommandResult result = model_.deleteLogs(aid, dates);
     tellLogViewers();
-    notifier_->post(engine::NOTIFY_LOGS_CHANGED);
+    if (result.outcome == engine::Outcome::FileFailed || result.outcome == engine::Outcome::CatalogueFailed ||
+        result.outcome == engine::Outcome::CatalogueBusy)
+        ui::showMessage(this, ui::MessageKind::Error, QString::fromUtf8(result.message));
+    tellCatalogueBusy(result);
 }
 
 void TForm1::b_HelpClick() { ui::openManual(this); }
@@ -229,8 +205,7 @@ void TForm1::lv_JobsClick() {
         setStatusText(QString());
     } else {
         setSelectedJob(keys.front());
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        if (JOB_t* job = shell::findJobByAid(model_, keys.front())) setStatusText(QString::fromUtf8(job->NAME));
+        if (const engine::JobRow* row = jobs_->rowOf(keys.front())) setStatusText(QString::fromUtf8(row->name));
     }
 }
 
@@ -265,7 +240,7 @@ void TForm1::resetJobList() {
     restoringSelection_ = false;
     emptyHint_->follow();
     // The selected job may be gone (deleted): never keep a key to nothing.
-    if (selectedJobAid_ && !shell::findJobByAid(model_, *selectedJobAid_)) setSelectedJob(std::nullopt);
+    if (selectedJobAid_ && !jobs_->rowOf(*selectedJobAid_)) setSelectedJob(std::nullopt);
     MenuItemsEnable();
 }
 

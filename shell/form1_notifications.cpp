@@ -7,21 +7,20 @@
 #include "shell/Form1_Main.h"
 #include "shell/desktop_notifications.h"
 #include "shell/job_list_model.h"
-#include "shell/job_lookup.h"
 #include "shell/log_list_model.h"
 #include "shell/tray_summary.h"
 #include "ui/icons.h"
 
-void TForm1::AppMessage(int code) {
+void TForm1::AppMessage(const engine::JobNotice& notice) {
     if (exiting_) return;
-    switch (code) {
+    switch (notice.code) {
         case engine::NOTIFY_WINDOW_SHOWN:
             FinishStartup();
             break;
         case engine::NOTIFY_JOB_STATE: {
-            resetJobList();
+            applyJobNotice(notice);
             setStatusText(failureStatusText_.isEmpty() ? QStringLiteral("Job Status changed detected") : failureStatusText_);
-            const bool busy = model_.AnyJobBusy();
+            const bool busy = anyJobBusy();
             if (busy && !Timer1->isActive()) Timer1->start();
             if (!busy) {
                 Timer1->stop();
@@ -30,28 +29,79 @@ void TForm1::AppMessage(int code) {
             break;
         }
         case engine::NOTIFY_LOGS_CHANGED:
-            if (selectedJobAid_) resetLogList();
+            applyJobNotice(notice);
+            if (selectedJobAid_ && (notice.jobAid == 0 || notice.jobAid == *selectedJobAid_)) {
+                if (notice.jobAid == 0) {
+                    resetLogList();
+                } else {
+                    // The rows move with their logs; the selection stays on the same logs.
+                    if (notice.newLog) logs_->addLog(*notice.newLog);
+                    logs_->removeLogs(notice.removedLogs);
+                    MenuItemsLogsEnable();
+                }
+            }
+            if (notice.newLog && notice.newLog->statusLevel == 2 && notice.job)
+                noticeFailedRun(*notice.job, notice.newLog->date);
             break;
         default:
             break;
     }
-    noticeFailedRuns();
+    refreshTraySummary();
+}
+
+// The tray's hint from the rows the list holds: the soonest scheduled run and the newest log.
+void TForm1::refreshTraySummary() {
+    shell::TraySummary summary;
+    std::int64_t soonest = 0;
+    std::int64_t latest = 0;
+    for (int row = 0; row < jobs_->rowCount(); ++row) {
+        const engine::JobRow* job = jobs_->rowOf(jobs_->index(row, 0).data(Qt::UserRole).toLongLong());
+        if (!job) continue;
+        if (!job->disabled && (soonest == 0 || job->nextRun < soonest)) {
+            soonest = job->nextRun;
+            summary.next = shell::TraySummary::Next{QString::fromUtf8(job->name), QString::fromUtf8(job->nextRunText)};
+        }
+        if (job->newestLogDate > latest) {
+            latest = job->newestLogDate;
+            summary.last = shell::TraySummary::Last{
+                QString::fromUtf8(job->name),
+                QString::fromUtf8(model_.Utility().formatTime(job->newestLogDate, utility::kListTimeFormat)),
+                job->newestLogLevel};
+        }
+    }
+    traySummary_ = summary;
+    if (TrayIcon1) TrayIcon1->setToolTip(trayHint());
+}
+
+// The job's line from the notice's values; without a job, the whole list anew.
+void TForm1::applyJobNotice(const engine::JobNotice& notice) {
+    if (notice.jobAid == 0) {
+        resetJobList();
+        return;
+    }
+    if (notice.job) {
+        if (!jobs_->updateRow(*notice.job)) MenuItemsEnable();
+        return;
+    }
+    jobs_->removeJob(notice.jobAid);
+    if (selectedJobAid_ == notice.jobAid) setSelectedJob(std::nullopt);
+    MenuItemsEnable();
+}
+
+bool TForm1::anyJobBusy() const {
+    for (int row = 0; row < jobs_->rowCount(); ++row) {
+        const engine::JobRow* job = jobs_->rowOf(jobs_->index(row, 0).data(Qt::UserRole).toLongLong());
+        if (job && job->state != IDLE && job->state != EDITING) return true;
+    }
+    return false;
 }
 
 void TForm1::Timer1Timer() {
     setTrayImage(trayRole_ == ui::kImageTray ? ui::kImageTrayBusy : ui::kImageTray);
     if (!selectedJobAid_) return;
-    // Never waits for a worker: the text falls back to empty while the lock is held.
-    std::string text;
-    bool running = false;
-    {
-        std::unique_lock<std::recursive_mutex> g(model_.Lock(), std::try_to_lock);
-        if (!g.owns_lock()) return;
-        JOB_t* job = shell::findJobByAid(model_, *selectedJobAid_);
-        running = job && job->State == RUNNING;
-        if (running) text = model_.GetStatusText(*job, statusFallback_.toStdString());
-    }
-    if (running) setStatusText(QString::fromUtf8(text));
+    // Never waits for a worker: nothing is shown while the model is held elsewhere.
+    if (const std::optional<std::string> text = model_.runningStatusText(*selectedJobAid_))
+        setStatusText(QString::fromUtf8(*text));
 }
 
 void TForm1::setTrayImage(int role) {
@@ -68,56 +118,12 @@ QString TForm1::trayHint() const {
     return shell::trayToolTip(traySummary_);
 }
 
-void TForm1::rememberNewestLogs() {
-    std::lock_guard<std::recursive_mutex> g(model_.Lock());
-    newestLogSeen_.clear();
-    for (std::size_t i = 0; JOB_t* job = model_.JobAt(i); ++i)
-        newestLogSeen_.insert(job->AID, job->Logs.empty() ? 0 : job->Logs.front()->DATE);
-}
-
 // A run that fails must not go unnoticed, and one that succeeds must not make noise: only a
 // new log with errors is told: by the desktop's notifications, else in the tray, and in the status
 // bar where there is no tray.
-void TForm1::noticeFailedRuns() {
-    std::optional<std::int64_t> failed;
-    qint64 failedDate = 0;
-    QString name;
-    {
-        std::lock_guard<std::recursive_mutex> g(model_.Lock());
-        QHash<qint64, qint64> seen;
-        // The tray's hint is gathered on the same pass: the soonest scheduled run and the newest log.
-        shell::TraySummary summary;
-        std::int64_t soonest = 0;
-        std::int64_t latest = 0;
-        for (std::size_t i = 0; JOB_t* job = model_.JobAt(i); ++i) {
-            const qint64 newest = job->Logs.empty() ? 0 : job->Logs.front()->DATE;
-            seen.insert(job->AID, newest);
-            if (!job->DISABLED && (soonest == 0 || job->TIME_SCHEDULED_NEXT < soonest)) {
-                soonest = job->TIME_SCHEDULED_NEXT;
-                summary.next = shell::TraySummary::Next{QString::fromUtf8(job->NAME),
-                                                        QString::fromUtf8(model_.NextRunText(*job))};
-            }
-            if (newest > latest) {
-                latest = newest;
-                summary.last = shell::TraySummary::Last{
-                    QString::fromUtf8(job->NAME),
-                    QString::fromUtf8(model_.Utility().formatTime(newest, utility::kListTimeFormat)),
-                    job->Logs.front()->STATUS_LEVEL};
-            }
-            const auto before = newestLogSeen_.constFind(job->AID);
-            // A job new since the last look has no earlier logs to compare with.
-            const qint64 previous = before == newestLogSeen_.constEnd() ? newest : before.value();
-            if (newest > previous && job->Logs.front()->STATUS_LEVEL == 2) {
-                failed = job->AID;
-                failedDate = newest;
-                name = QString::fromUtf8(job->NAME);
-            }
-        }
-        newestLogSeen_ = seen;
-        traySummary_ = summary;
-    }
-    if (TrayIcon1) TrayIcon1->setToolTip(trayHint());
-    if (!failed) return;
+void TForm1::noticeFailedRun(const engine::JobRow& job, std::int64_t failedDate) {
+    const std::optional<std::int64_t> failed = job.aid;
+    const QString name = QString::fromUtf8(job.name);
     failedJobAid_ = failed;
     failedJobName_ = name;
     const QString text = QStringLiteral("The backup \"%1\" ended with errors. Open its log to see what failed.").arg(name);

@@ -4,7 +4,7 @@
 #include "shell/Form1_Main.h"
 #include "shell/window_notifier.h"
 
-void TForm1::openLogViewer(LOG_t& log) {
+void TForm1::openLogViewer(const engine::LogRow& log) {
     auto* viewer = new TForm_ViewLog(model_, log, this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     // Another viewer may delete the log this one shows; that reaches every viewer this way.

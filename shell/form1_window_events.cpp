@@ -138,6 +138,8 @@ void TForm1::saveViewState() {
     ui::saveWindowPlacement(*this, settings);
     const QList<int> sizes = Splitter1->sizes();
     if (!sizes.isEmpty() && sizes.front() > 0) options_.SizerLeftPane = sizes.front();
+    options_.JobColumns = columnWidthsOf(lv_Jobs);
+    options_.LogColumns = columnWidthsOf(lv_Logs);
     ui::saveOptions(settings, options_);
 }
 
@@ -147,9 +149,16 @@ void TForm1::exitProgram() {
     Timer1->stop();
     if (started_) saveViewState();
     if (started_) {
-        stoppedCleanly_ = shell::stopWithin(controller_, start_.stopBound);
-        // A worker stuck in a call that never returns still uses the model: end here.
-        if (!stoppedCleanly_) shell::endWithoutFreeing();
+        stopping_ = shell::stopInBackground(controller_);
+        stoppedCleanly_ = stopping_.wait_for(start_.stopBound) == std::future_status::ready;
+        if (!stoppedCleanly_) {
+            // A worker stuck in a call that never returns still uses the model: its run is
+            // recorded as cut off (when the lock can be had), and the process ends here with
+            // a status that is not success.
+            model_.RecordCutOffRuns(std::chrono::milliseconds(500));
+            if (start_.endProcess) start_.endProcess(shell::kExitRunCutOff);
+            else shell::endWithoutFreeing(shell::kExitRunCutOff);
+        }
     }
     if (TrayIcon1) TrayIcon1->hide();
     hide();

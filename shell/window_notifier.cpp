@@ -3,7 +3,19 @@
 namespace shell {
 
 void WindowNotifier::post(int code) noexcept {
-    QMetaObject::invokeMethod(this, [this, code] { emit notified(code); }, Qt::QueuedConnection);
+    engine::JobNotice notice;
+    notice.code = code;
+    notify(notice);
+}
+
+void WindowNotifier::notify(const engine::JobNotice& notice) noexcept {
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            emit noticed(notice);
+            emit notified(notice.code);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace shell

@@ -35,6 +35,12 @@ struct IdSnapshot {
 
 bool QSQL::LastWasBusy() const { return (LastResult & 0xff) == SQLITE_BUSY; }
 
+std::string QSQL::ReasonText() const { return LastError.empty() ? std::string(sqlite3_errstr(LastResult)) : LastError; }
+
+void QSQL::SetBusyTimeout(int milliseconds) {
+    if (Connection) sqlite3_busy_timeout(Connection, milliseconds);
+}
+
 // A job is stored with all its locations and exclusions in one transaction, so a failure or
 // a crash part-way leaves the job as it was stored before, never a job without locations.
 bool QSQL::StoreJob(JOB_t& job) {
@@ -153,15 +159,16 @@ bool QSQL::DeleteLogRow(const LOG_t& log) {
     return ExecOk("delete from LOG where AID = '" + Utility.u64ToText(static_cast<std::uint64_t>(log.AID)) + "'");
 }
 
-bool QSQL::InsertLogRow(JOB_t& job) {
-    if (!job.CurrentLog) return false;
+bool QSQL::InsertLogRow(JOB_t& job) { return job.CurrentLog && InsertLogRowFor(job, *job.CurrentLog); }
+
+bool QSQL::InsertLogRowFor(const JOB_t& job, LOG_t& log) {
     SqlText = "INSERT INTO LOG (JOB_ID, STATUS_LEVEL, DATE) VALUES ( :1, :2, :3)";
     if (!Prepare(Statement)) return false;
     bindInt64(Statement, 1, job.AID);
-    bindInt32(Statement, 2, job.CurrentLog->STATUS_LEVEL);
-    bindInt64(Statement, 3, job.CurrentLog->DATE);
+    bindInt32(Statement, 2, log.STATUS_LEVEL);
+    bindInt64(Statement, 3, log.DATE);
     if (!RunOnce(Statement)) return false;
-    job.CurrentLog->AID = sqlite3_last_insert_rowid(Connection);
+    log.AID = sqlite3_last_insert_rowid(Connection);
     return true;
 }
 

@@ -48,11 +48,17 @@ public:
     // One attempt, no waiting: the caller retries a busy catalogue (LastWasBusy) without
     // holding the model's lock.
     bool InsertLogRow(JOB_t& job);
+    // The same for a log that is not the job's current one (its AID is set on success).
+    bool InsertLogRowFor(const JOB_t& job, LOG_t& log);
     // Sets the field and stores it; one attempt, no waiting (see InsertLogRow).
     bool StoreNextRun(JOB_t& job, std::int64_t time);
     bool StoreDisabled(JOB_t& job, bool flag);
 
     bool LastWasBusy() const;
+    // LastError, or SQLite's text for LastResult when there is none.
+    std::string ReasonText() const;
+    // SQLite's own wait for a busy catalogue on each attempt (0: none, the default).
+    void SetBusyTimeout(int milliseconds);
 
     std::int32_t LastResult = 0;
     std::string LastError;

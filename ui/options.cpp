@@ -1,5 +1,7 @@
 #include "ui/options.h"
 
+#include <QStringList>
+
 #include "ui/settings.h"
 
 namespace ui {
@@ -18,6 +20,26 @@ void loadOptions(const Settings& settings, Options& options) {
     options.ShowToolbar = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_ShowToolbar"), 1));
     options.ShowStatusbar = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_ShowStatusbar"), 1));
     options.FullRowSelect = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_FullRowSelect"), 1));
+    options.JobColumns = settings.readRegString(QStringLiteral("Option_JobColumns"), QString());
+    options.LogColumns = settings.readRegString(QStringLiteral("Option_LogColumns"), QString());
+}
+
+QList<int> columnWidths(const QString& stored) {
+    QList<int> widths;
+    for (const QString& part : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int width = part.trimmed().toInt(&ok);
+        // A width nobody could see or a runaway value from an edited file is not applied.
+        if (!ok || width <= 0 || width > 10000) return {};
+        widths.append(width);
+    }
+    return widths;
+}
+
+QString columnWidthsText(const QList<int>& widths) {
+    QStringList parts;
+    for (const int width : widths) parts << QString::number(width);
+    return parts.join(QLatin1Char(','));
 }
 
 bool saveOptions(Settings& settings, const Options& options) {
@@ -28,6 +50,8 @@ bool saveOptions(Settings& settings, const Options& options) {
     ok = settings.writeRegDword(QStringLiteral("Option_ShowToolbar"), static_cast<std::uint32_t>(options.ShowToolbar)) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_ShowStatusbar"), static_cast<std::uint32_t>(options.ShowStatusbar)) && ok;
     ok = settings.writeRegDword(QStringLiteral("Option_FullRowSelect"), static_cast<std::uint32_t>(options.FullRowSelect)) && ok;
+    if (!options.JobColumns.isEmpty()) ok = settings.writeRegString(QStringLiteral("Option_JobColumns"), options.JobColumns) && ok;
+    if (!options.LogColumns.isEmpty()) ok = settings.writeRegString(QStringLiteral("Option_LogColumns"), options.LogColumns) && ok;
     return settings.endBatch() && ok;
 }
 

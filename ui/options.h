@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +20,16 @@ struct Options {
     std::int32_t ShowToolbar = 1;      // 0 or 1
     std::int32_t ShowStatusbar = 1;    // 0 or 1
     std::int32_t FullRowSelect = 1;    // kept and stored
+    // Column widths of the job list and the log list, left to right ("200,150,120"); empty:
+    // the designed widths.
+    QString JobColumns;
+    QString LogColumns;
 };
+
+// Column widths as stored ("200,150,120") and back; widths that are not positive numbers are
+// left out of the list read.
+QList<int> columnWidths(const QString& stored);
+QString columnWidthsText(const QList<int>& widths);
 
 // Every field from the settings, each with its default when absent. A job-list height below
 // 50 (compared as unsigned, as it was stored) becomes 130. Never fails.

@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -61,7 +63,7 @@ QRect nearestWorkArea(const QRect& rect, const QList<QRect>& workAreas) {
     return workAreas[best];
 }
 
-QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse) {
+QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse, const QMargins& frame) {
     // Stored values come from a settings file anyone could have edited: every sum below is made
     // in 64 bits, and a size without area falls back to the default, so the window always
     // opens where it can be seen and reached.
@@ -71,19 +73,22 @@ QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas,
     // The probe is only used to pick a screen: clamped, so QRect's own right and bottom edges
     // cannot overflow.
     const QRect probe(toInt(left), toInt(top), toInt(std::min(width, 1LL << 24)), toInt(std::min(height, 1LL << 24)));
-    const QRect area = nearestWorkArea(probe, workAreas);
+    const QRect nearest = nearestWorkArea(probe, workAreas);
+    // The inside of the window must leave room for its frame within the work area.
+    const QRect area = nearest.isEmpty() ? nearest : nearest.marginsRemoved(frame);
     // Edges as the window system counts them: right and bottom lie just outside.
     const long long areaLeft = area.x(), areaTop = area.y();
     const long long areaRight = areaLeft + area.width(), areaBottom = areaTop + area.height();
-    const bool first = left == 0 && top == 0;
+    // Only "nothing stored" is a first start: (0,0) is a position like any other.
+    const bool first = !stored.Stored;
     if (firstUse) *firstUse = first;
     if (first) {
         width = areaRight > 1024 ? areaRight / 2 : width;
         if (width < 610) width = 610;
         height = areaBottom > 768 ? areaBottom / 2 : height;
         if (height < 550) height = 550;
-        left = (areaRight - areaLeft - width) / 2;
-        top = (areaBottom - areaTop - height) / 2;
+        left = areaLeft + (areaRight - areaLeft - width) / 2;
+        top = areaTop + (areaBottom - areaTop - height) / 2;
     }
     // Also after a first start: on a screen smaller than 610 x 550 the window must still fit,
     // so its title bar never lies out of reach.
@@ -106,6 +111,7 @@ StoredPlacement readPlacement(const Settings& settings, const QString& name) {
     p.Width = read(" Width", 610);
     p.Height = read(" Height", 550);
     p.State = read(" State", 0);
+    p.Stored = settings.contains(name + QLatin1String(" Width")) || settings.contains(name + QLatin1String(" Left"));
     return p;
 }
 
@@ -150,10 +156,20 @@ bool saveWindowPlacement(const QWidget& form, Settings& settings) {
     return writePlacement(settings, placementName(form.objectName()), p);
 }
 
+// What the window system draws around the window: the real frame once the window has one,
+// otherwise a title bar's height above, as the style draws one.
+QMargins frameAllowance(const QWidget& form) {
+    const QWindow* window = form.windowHandle();
+    if (window && window->isVisible() && !window->frameMargins().isNull()) return window->frameMargins();
+    const int title = form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &form);
+    const int border = form.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &form);
+    return QMargins(border, title + border, border, border);
+}
+
 int restoreWindowPlacement(QWidget& form, bool applyState, const Settings& settings) {
     const StoredPlacement stored = readPlacement(settings, placementName(form.objectName()));
     bool firstUse = false;
-    const QRect rect = fitPlacement(stored, screenWorkAreas(), &firstUse);
+    const QRect rect = fitPlacement(stored, screenWorkAreas(), &firstUse, frameAllowance(form));
     if (placesWindows()) form.setGeometry(rect);
     else form.resize(rect.size());
     if (!applyState || firstUse) return kStateNormal;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -17,6 +18,7 @@ struct StoredPlacement {
     int Width = 610;
     int Height = 550;
     int State = 0;  // 0 normal, 1 minimised, 2 maximised
+    bool Stored = true;  // false: nothing stored yet (a first start)
 };
 
 // Window states as stored.
@@ -35,11 +37,15 @@ QString placementName(const QString& objectName);
 QRect nearestWorkArea(const QRect& rect, const QList<QRect>& workAreas);
 
 // Where a window with this stored placement opens, given the screens' available geometries
-// (primary first). A stored position of exactly (0, 0) is a first start: half the work area
-// on screens wider than 1024 (taller than 768), never below 610 x 550, centred. Otherwise the
-// stored rectangle is shrunk to the nearest work area and moved inside it. `firstUse` tells
-// which rule applied (the stored state is ignored on a first start).
-QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse = nullptr);
+// (primary first), in the logical pixels of the current scale. Nothing stored is a first
+// start: half the work area on screens wider than 1024 (taller than 768), never below
+// 610 x 550, centred. A stored position, (0, 0) included, is kept: the stored rectangle is
+// shrunk to the nearest work area and moved inside it. The rectangle is the window's inside;
+// `frame` is what the window system draws around it (the title bar above), which is fitted
+// into the work area as well, so the title bar is always within reach. `firstUse` tells which
+// rule applied (the stored state is ignored on a first start).
+QRect fitPlacement(const StoredPlacement& stored, const QList<QRect>& workAreas, bool* firstUse = nullptr,
+                   const QMargins& frame = QMargins());
 
 StoredPlacement readPlacement(const Settings& settings, const QString& name);
 // Writes " Width", " Height", " Left", " Top", " State" in this order; false when a write failed.
@@ -56,7 +62,8 @@ bool saveWindowPlacement(const QWidget& form, Settings& settings);
 // maximised state is applied; a stored minimised state is left to the caller, who knows
 // whether the desktop has a notification area to hide in. Returns the state the caller
 // should apply (kStateNormal when applyState is off or on a first start). Where the window
-// system does not let a program place its windows (Wayland), only the size is applied.
+// system does not let a program place its windows (Wayland), the size and the state are still
+// applied; only the position is left to the window system.
 int restoreWindowPlacement(QWidget& form, bool applyState, const Settings& settings);
 
 }  // namespace ui

@@ -17,9 +17,7 @@ struct FolderReader::Impl {
 FolderReader::FolderReader() : impl_(std::make_unique<Impl>()) {}
 FolderReader::~FolderReader() { close(); }
 
-bool FolderReader::open(const std::string& folder) {
-    close();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool FolderReader::adopt(int fd) {
     if (fd < 0) return false;
     impl_->dir = ::fdopendir(fd);
     if (!impl_->dir) {
@@ -29,17 +27,15 @@ bool FolderReader::open(const std::string& folder) {
     return true;
 }
 
+bool FolderReader::open(const std::string& folder) {
+    close();
+    return adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 bool FolderReader::open(const FolderHandle& folder) {
     close();
     if (folder.descriptor() < 0) return false;
-    int fd = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    impl_->dir = ::fdopendir(fd);
-    if (!impl_->dir) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return adopt(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool FolderReader::next(std::string& name, FileStatus& status, bool followLinks, bool& statusKnown) {

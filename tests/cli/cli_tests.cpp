@@ -218,11 +218,6 @@ void writeLargeFile(const std::string& path, std::size_t megabytes) {
     std::fclose(f);
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
-    return condition();
-}
-
 }  // namespace
 
 // A signal mid-copy: the copy ends at its next step, its temporary file goes, the run writes

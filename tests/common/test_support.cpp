@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace testing_support {
 
@@ -44,6 +45,39 @@ std::string readFile(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string freshUnprivilegedHome() {
+    const std::string home = freshFolder("user-home");
+    if (::chown(home.c_str(), 65534, 65534) != 0) return home;
+    ::chmod(home.c_str(), 0700);
+    return home;
+}
+
+void useHome(const std::string& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string writeScript(const std::string& folder, const std::string& name, const std::string& body) {
+    const std::string path = folder + "/" + name;
+    writeFile(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool waitForPath(const std::string& path) {
+    return waitUntil([&] { return exists(path); });
 }
 
 std::vector<std::string> listFolder(const std::string& path) {

@@ -19,6 +19,7 @@ class ExclusionEditorTests : public QObject {
     Q_OBJECT
 
     std::unique_ptr<engine::Model> model;
+    std::unique_ptr<JOB_t> draft;  // what the job editor hands down
     JOB_t* job = nullptr;
     LOCATION_t* location = nullptr;
 
@@ -27,10 +28,14 @@ private slots:
         ui::MessageBoxSeam::clear();
         ui::BrowseDialogsSeam::clear();
         model = freshModel();
-        job = storedJob(*model, "nightly", {{"/data/", "/backup/"}});
+        draft = model->jobDraft(storedJob(*model, "nightly", {{"/data/", "/backup/"}})->AID);
+        job = draft.get();
         location = job->Locations.front().get();
     }
-    void cleanup() { model.reset(); }
+    void cleanup() {
+        draft.reset();
+        model.reset();
+    }
 
     void aNewExclusionIsStoredTrimmedAsAPath() {
         EXCLUSION_t* exclusion = nullptr;
@@ -48,8 +53,6 @@ private slots:
         QCOMPARE(exclusion->VALUE, std::string("/data/cache"));
         QCOMPARE(exclusion->TYPE, 0);
         QCOMPARE(exclusion->Location, location);
-        // The job differs from its stored form now: the scheduler must leave it alone.
-        QCOMPARE(job->State, int(EDITING));
     }
 
     void anEditedExclusionKeepsOneRowWithAidZero() {
@@ -87,19 +90,19 @@ private slots:
         QVERIFY(location->Exclusions.empty());
     }
 
-    void nothingIsWrittenWhileTheJobRuns() {
-        editor_testing::setState(*model, *job, RUNNING);
+    void whileTheJobRunsOnlyTheDraftChanges() {
+        editor_testing::setState(*model, *model->JobAt(0), RUNNING);
         EXCLUSION_t* exclusion = nullptr;
         TForm_AddEditExclusions editor(nullptr, *model, *location, exclusion);
         editor.show();
         editor.eb_Source->setText("/data/cache");
         editor.b_Ok->click();
-        QCOMPARE(ui::MessageBoxSeam::shown().size(), 1);
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("Job must be in an IDLE state to save changes."));
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].kind, ui::MessageKind::Warning);
-        QVERIFY(location->Exclusions.empty());
-        QVERIFY(editor.isVisible());
-        editor_testing::setState(*model, *job, IDLE);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(ui::MessageBoxSeam::shown().size(), 0);
+        QCOMPARE(location->Exclusions.size(), std::size_t(1));
+        // The running job's own records are untouched.
+        QVERIFY(model->JobAt(0)->Locations.front()->Exclusions.empty());
+        editor_testing::setState(*model, *model->JobAt(0), IDLE);
     }
 
     void thePickerFillsTheValue() {

@@ -2,8 +2,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <mutex>
-
 #include "dialogs/Form_AddEditJobs_Main.h"
 #include "dialogs/Form_AddEditLocations_Main.h"
 #include "editor_fixture.h"
@@ -17,34 +15,27 @@ class JobEditorHookTests : public QObject {
 private slots:
     void init() { shell_testing::resetUserFiles(); }
 
-    void aNewJobIsStoredAndReleasedOnlyAfterTheWindowStoredIt() {
+    void aNewJobIsStoredIdleAndSelected() {
         auto form = shell_testing::openWindow(shell_testing::fastOptions());
         QVERIFY(form);
-        engine::Model* shown = &form->model();
-        editor_testing::onNextModal<TForm_AddEditJobs>([shown](TForm_AddEditJobs& editor) {
-            {
-                // A job is saved only with a location, as the location editor would add it.
-                std::lock_guard<std::recursive_mutex> g(shown->Lock());
-                JOB_t* job = shown->JobAt(0);
-                auto location = std::make_unique<LOCATION_t>();
-                location->Job = job;
-                location->SOURCE = "/data/";
-                location->TARGET = "/backup/";
-                job->Locations.push_back(std::move(location));
-            }
+        engine::Model& model = form->model();
+        editor_testing::onNextModal<TForm_AddEditJobs>([&model](TForm_AddEditJobs& editor) {
+            // A job is saved only with a location, as the location editor would add it.
+            auto location = std::make_unique<LOCATION_t>();
+            location->Job = editor.draft();
+            location->SOURCE = "/data/";
+            location->TARGET = "/backup/";
+            editor.draft()->Locations.push_back(std::move(location));
             editor.eb_JOBName->setText("from the window");
+            // Nothing reaches the model before Save.
+            QCOMPARE(model.JobCount(), std::size_t(0));
             editor.b_Ok->click();
         });
         form->b_NewJobClick();
-        engine::Model& model = form->model();
-        {
-            std::lock_guard<std::recursive_mutex> g(model.Lock());
-            QCOMPARE(model.JobCount(), std::size_t(1));
-            // Still EDITING: the scheduler cannot start it before the window has stored it.
-            QCOMPARE(model.JobAt(0)->State, int(EDITING));
-            QVERIFY(model.JobAt(0)->AID != 0);
-        }
-        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), int(IDLE));
+        QCOMPARE(model.JobCount(), std::size_t(1));
+        QVERIFY(model.JobAt(0)->AID != 0);
+        QCOMPARE(model.GetJobState(model.JobAt(0)), int(IDLE));
+        QCOMPARE(form->selectedJob(), std::optional<std::int64_t>(model.JobAt(0)->AID));
         engine::Model other;
         other.LoadJobs();
         QCOMPARE(other.JobCount(), std::size_t(1));

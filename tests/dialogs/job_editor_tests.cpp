@@ -31,9 +31,9 @@ using editor_testing::storedJob;
 
 namespace {
 
-// A location added to a new job in the editor, as the location editor would.
-void giveLocation(engine::Model& model, JOB_t* job) {
-    std::lock_guard<std::recursive_mutex> g(model.Lock());
+// A location added to the editor's draft, as the location editor would.
+void giveLocation(TForm_AddEditJobs& editor) {
+    JOB_t* job = editor.draft();
     auto location = std::make_unique<LOCATION_t>();
     location->Job = job;
     location->SOURCE = "/data/";
@@ -65,12 +65,12 @@ private slots:
     void cleanup() { model.reset(); }
 
     void aNewJobStartsWithTheDesignDefaults() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
+        const JOB_t* job = editor.draft();
         QVERIFY(job != nullptr);
-        QCOMPARE(model->JobCount(), std::size_t(1));
-        QCOMPARE(job->State, int(EDITING));
+        // A new job reaches the model only when it is saved.
+        QCOMPARE(model->JobCount(), std::size_t(0));
         QVERIFY(job->DISABLED);
         QCOMPARE(job->RECURRENCE_BLOCK, std::string("0"));
         QCOMPARE(editor.windowTitle(), QString("Job"));
@@ -109,10 +109,9 @@ private slots:
     }
     void aNewJobLeftWithoutChangeIsRemoved() {
         QFETCH(QString, how);
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        QCOMPARE(model->JobCount(), std::size_t(1));
+        QCOMPARE(model->JobCount(), std::size_t(0));
         if (how == "ok") editor.b_Ok->click();
         if (how == "esc") QTest::keyClick(editor.eb_JOBName, Qt::Key_Escape);
         if (how == "cancel") editor.b_Cancel->click();
@@ -123,30 +122,32 @@ private slots:
         }
         QCOMPARE(editor.result(), int(QDialog::Rejected));
         QCOMPARE(model->JobCount(), std::size_t(0));
-        QVERIFY(job == nullptr);
+        QCOMPARE(editor.jobAid(), std::int64_t(0));
         QCOMPARE(editor.eb_JOBName->text(), how == "typed-cancel" ? QString("x") : QString());
     }
 
-    void theFirstKeystrokeSaysSaveAndMakesTheJobEditing() {
+    void theFirstKeystrokeSaysSaveAndTheOpenEditorFencesTheJob() {
         JOB_t* job = storedJob(*model, "nightly", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         QCOMPARE(editor.eb_JOBName->text(), QString("nightly"));
-        QCOMPARE(job->State, int(IDLE));
+        // Opened on an IDLE job, the editor makes it EDITING at once: the scheduler leaves it alone.
+        QCOMPARE(job->State, int(EDITING));
         QCOMPARE(editor.b_Ok->text(), QString("Ok"));
         QTest::keyClicks(editor.eb_Description, "d");
         QCOMPARE(editor.b_Ok->text(), QString("Save"));
         QCOMPARE(job->State, int(EDITING));
         editor.reject();
-        // An existing job is not removed by a cancel; the main window reloads it.
+        // An existing job is not removed by a cancel; it is IDLE again and as it was.
         QCOMPARE(model->JobCount(), std::size_t(1));
+        QCOMPARE(job->State, int(IDLE));
+        QCOMPARE(job->DESCRIPTION, std::string());
     }
 
     void savingStoresTheJobAndEndsIdle() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        giveLocation(*model, job);
+        giveLocation(editor);
         QTest::keyClicks(editor.eb_JOBName, "  Photos  ");
         editor.eb_Description->setText("every week");
         editor.cb_Scripting->setChecked(true);
@@ -161,8 +162,11 @@ private slots:
         editor.cob_Time_AMPM->setCurrentIndex(1);   // PM
         editor.b_Ok->click();
         QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(model->JobCount(), std::size_t(1));
+        const JOB_t* job = model->JobAt(0);
         QCOMPARE(job->State, int(IDLE));
         QVERIFY(job->AID != 0);
+        QCOMPARE(editor.jobAid(), job->AID);
         auto other = reread();
         QCOMPARE(other->JobCount(), std::size_t(1));
         const JOB_t& stored = *other->JobAt(0);
@@ -191,7 +195,7 @@ private slots:
         QFETCH(int, ampm);
         QFETCH(int, hour24);
         JOB_t* job = storedJob(*model, "clock", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         const QDate day = QDate::currentDate().addDays(2);
         editor.dtp_Schedule->setDate(day);
@@ -201,7 +205,7 @@ private slots:
         editor.b_Ok->click();
         QCOMPARE(job->TIME_SCHEDULED, dialogs::startTime(day, hour24, 30));
         // Shown again as it was chosen.
-        TForm_AddEditJobs again(nullptr, *model, job);
+        TForm_AddEditJobs again(nullptr, *model, job->AID);
         again.show();
         QCOMPARE(again.cob_Time_Hour->currentIndex(), hourIndex);
         QCOMPARE(again.cob_Time_AMPM->currentIndex(), ampm);
@@ -212,7 +216,7 @@ private slots:
 
     void aRunningJobCannotBeSavedAndTheEditorStays() {
         JOB_t* job = storedJob(*model, "busy", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         editor_testing::setState(*model, *job, RUNNING);
         QTest::keyClicks(editor.eb_JOBName, "x");
@@ -228,8 +232,7 @@ private slots:
     }
 
     void theManualBoxSwitchesTheScheduleControls() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         const QColor grey = editor.eb_Daily_EveryDay->palette().color(QPalette::Base);
         editor.cb_Disabled->setChecked(false);
@@ -266,8 +269,7 @@ private slots:
         QFETCH(int, item);
         QFETCH(QString, panel);
         QFETCH(QString, caption);
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         editor.cob_Time_Interval->setCurrentIndex(item);
         QCOMPARE(editor.pattern_Panels->currentWidget()->objectName(), panel);
@@ -296,7 +298,7 @@ private slots:
         job->TIME_SCHEDULED = dialogs::startTime(QDate::currentDate().addDays(5), 9, 15);
         job->TIME_SCHEDULED_NEXT = job->TIME_SCHEDULED;
         QVERIFY(model->SaveJob(*job));
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         QCOMPARE(editor.cob_Time_Interval->currentIndex(), pattern);
         QCOMPARE(editor.pattern_Panels->currentIndex(), pattern);
@@ -341,8 +343,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, page);
         QFETCH(QString, focused);
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         editor.activateWindow();
         editor.eb_JOBName->setText(name);
@@ -355,16 +356,15 @@ private slots:
         QCOMPARE(editor.lb_Messages->text(), message);
         QCOMPARE(editor.PageControl1->currentIndex(), page);
         if (!focused.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focused);
-        QCOMPARE(job->State, int(EDITING));
-        QVERIFY(job->AID == 0);
+        QCOMPARE(editor.jobAid(), std::int64_t(0));
+        QCOMPARE(model->JobCount(), std::size_t(0));
         editor.reject();
     }
 
     void aDayPastTheTwentyEighthWarnsAndSaves() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        giveLocation(*model, job);
+        giveLocation(editor);
         editor.eb_JOBName->setText("month end");
         editor.cob_Time_Interval->setCurrentIndex(3);
         editor.eb_Monthly_MonthDay->setText(" 31 ");
@@ -374,12 +374,12 @@ private slots:
         QCOMPARE(ui::MessageBoxSeam::shown()[0].text,
                  QString("For months that have fewer than 29 days the last day of the month will be used."));
         QCOMPARE(editor.eb_Monthly_MonthDay->text(), QString("31"));
-        QCOMPARE(job->RECURRENCE_BLOCK, std::string("1,0,0,3,0,31,1"));
+        QCOMPARE(model->JobAt(0)->RECURRENCE_BLOCK, std::string("1,0,0,3,0,31,1"));
     }
 
     void aPastStartOfARecurringJobRunsNextAfterNow() {
         JOB_t* job = storedJob(*model, "daily", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         editor.cb_Disabled->setChecked(false);
         editor.cob_Time_Interval->setCurrentIndex(1);
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(job->TIME_SCHEDULED_NEXT >= now);
         QVERIFY(job->TIME_SCHEDULED_NEXT < now + 86400 + 3600);
         // A one-time job keeps its past start as its next run.
-        TForm_AddEditJobs once(nullptr, *model, job);
+        TForm_AddEditJobs once(nullptr, *model, job->AID);
         once.show();
         once.cob_Time_Interval->setCurrentIndex(0);
         ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);  // asked whether to run it at once
@@ -402,7 +402,7 @@ private slots:
         JOB_t* job = storedJob(*model, std::string("caf\xe9"), kOneLocation);
         job->SCRIPT_BEFORE = std::string("/opt/\xff.sh");
         QVERIFY(model->SaveJob(*job));
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         editor.eb_Description->setText("new words");
         editor.b_Ok->click();
@@ -414,10 +414,9 @@ private slots:
     void aScriptThatCannotRunIsMentionedOnceThenStored() {
         const std::string folder = testing_support::freshFolder("scripts");
         testing_support::writeFile(folder + "/not-executable.sh", "#!/bin/sh\n");
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        giveLocation(*model, job);
+        giveLocation(editor);
         editor.eb_JOBName->setText("scripted");
         editor.cb_Scripting->setChecked(true);
         editor.eb_BatchBEFORE->setText(QString::fromStdString(folder + "/not-executable.sh"));
@@ -429,7 +428,7 @@ private slots:
         QCOMPARE(editor.PageControl1->currentIndex(), 1);
         editor.b_Ok->click();
         QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(job->SCRIPT_AFTER, folder + "/missing.sh");
+        QCOMPARE(model->JobAt(0)->SCRIPT_AFTER, folder + "/missing.sh");
     }
 
     // A script starts in its own folder: a relative path is refused on every Save, never
@@ -443,10 +442,10 @@ private slots:
     void aRelativeScriptPathIsRefusedOnEverySave() {
         QFETCH(QString, edit);
         QFETCH(QString, message);
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         editor.activateWindow();
+        const JOB_t* job = editor.draft();
         editor.eb_JOBName->setText("scripted");
         editor.cb_Scripting->setChecked(true);
         editor.findChild<QLineEdit*>(edit)->setText("sub/x.sh");
@@ -457,7 +456,7 @@ private slots:
             QCOMPARE(editor.lb_Messages->text(), message);
             QCOMPARE(editor.PageControl1->currentIndex(), 1);
             QCOMPARE(QApplication::focusWidget()->objectName(), edit);
-            QVERIFY(job->AID == 0);
+            QCOMPARE(model->JobCount(), std::size_t(0));
         }
         QVERIFY(job->SCRIPT_BEFORE.empty() && job->SCRIPT_AFTER.empty());
         editor.reject();
@@ -465,7 +464,7 @@ private slots:
 
     void aPickedScriptFillsTheEditAndMarksTheChange() {
         JOB_t* job = storedJob(*model, "picker", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         editor.cb_Scripting->setChecked(true);
         ui::BrowseDialogsSeam::setNextFileName("/usr/local/bin/pre-backup");
@@ -481,8 +480,7 @@ private slots:
     }
 
     void locationsAreAddedAndDeletedThroughTheirEditor() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         editor_testing::onNextModal<TForm_AddEditLocations>([](TForm_AddEditLocations& l) {
             l.eb_Source->setText("/data");
@@ -502,8 +500,8 @@ private slots:
             l.b_Ok->click();
         });
         QTest::keyClick(editor.lv_Locations, Qt::Key_Return);
-        QCOMPARE(job->Locations.front()->TARGET, std::string("/backup2/"));
-        QCOMPARE(job->Locations.size(), std::size_t(1));
+        QCOMPARE(editor.draft()->Locations.front()->TARGET, std::string("/backup2/"));
+        QCOMPARE(editor.draft()->Locations.size(), std::size_t(1));
         // Ctrl+D asks and deletes.
         editor.lv_Locations->selectAll();
         ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
@@ -514,24 +512,58 @@ private slots:
         editor.reject();
     }
 
-    void locationRemovalsWhileTheJobRunsAreRefused() {
+    void editsWhileTheJobRunsAreKeptAndSavedOnceItIsIdle() {
         JOB_t* job = storedJob(*model, "running", {{"/data/", "/backup/"}, {"/more/", "/backup/"}});
-        TForm_AddEditJobs editor(nullptr, *model, job);
-        editor.show();
         editor_testing::setState(*model, *job, RUNNING);
-        editor.lv_Locations->selectAll();
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
+        editor.show();
+        // Opened while the run goes on: no fence, and the run's state is left alone.
+        QCOMPARE(job->State, int(RUNNING));
+        editor.lv_Locations->setCurrentIndex(editor.lv_Locations->model()->index(0, 0));
         ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
         editor.b_DeleteLocation->click();
-        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("DELETE selected Locations?"));
+        QCOMPARE(ui::MessageBoxSeam::shown()[0].text, QString("DELETE this Location?"));
+        QCOMPARE(editor.lv_Locations->model()->rowCount(), 1);
+        // The run still has its locations: the editor changed its draft only.
+        QCOMPARE(job->Locations.size(), std::size_t(2));
+        editor.eb_Description->setText("after the run");
+        editor.b_Ok->click();
+        QVERIFY(editor.isVisible());
         QCOMPARE(ui::MessageBoxSeam::shown().last().text, QString("Job must be in an IDLE state to save changes."));
         QCOMPARE(job->Locations.size(), std::size_t(2));
+        // The run ends; the same Save now stores what was typed meanwhile.
         editor_testing::setState(*model, *job, IDLE);
-        editor.reject();
+        editor.b_Ok->click();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(job->State, int(IDLE));
+        QCOMPARE(job->DESCRIPTION, std::string("after the run"));
+        QCOMPARE(job->Locations.size(), std::size_t(1));
+        QCOMPARE(job->Locations.front()->SOURCE, std::string("/more/"));
+        QCOMPARE(reread()->JobAt(0)->DESCRIPTION, std::string("after the run"));
+    }
+
+    void anUntouchedScheduleKeepsTheNextRunTheSchedulerSet() {
+        JOB_t* job = storedJob(*model, "moved on", kOneLocation);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
+        editor.show();
+        editor.eb_Description->setText("words");
+        // Meanwhile the scheduler moved the next run on and closed a one-time job.
+        const std::int64_t moved = job->TIME_SCHEDULED_NEXT + 7 * 86400;
+        {
+            std::lock_guard<std::recursive_mutex> g(model->Lock());
+            job->TIME_SCHEDULED_NEXT = moved;
+            job->DISABLED = true;
+        }
+        editor.b_Ok->click();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(job->TIME_SCHEDULED_NEXT, moved);
+        QVERIFY(job->DISABLED);
+        QCOMPARE(reread()->JobAt(0)->TIME_SCHEDULED_NEXT, moved);
     }
 
     void editingSeveralLocationsAsksForOne() {
         JOB_t* job = storedJob(*model, "two", {{"/a/", "/b/"}, {"/c/", "/d/"}});
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, job->AID);
         editor.show();
         editor.lv_Locations->setFocus();
         QTest::keyClick(editor.lv_Locations, Qt::Key_A, Qt::ControlModifier);
@@ -543,26 +575,11 @@ private slots:
         editor.reject();
     }
 
-    void keepingTheJobEditingUntilTheCallerReleasesIt() {
-        JOB_t* job = storedJob(*model, "held", kOneLocation);
-        TForm_AddEditJobs editor(nullptr, *model, job);
-        editor.setKeepEditingAfterSave(true);
-        editor.show();
-        editor.eb_Description->setText("x");
-        editor.b_Ok->click();
-        QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(job->State, int(EDITING));
-        QCOMPARE(reread()->JobAt(0)->DESCRIPTION, std::string("x"));
-        TForm_AddEditJobs::releaseAfterSave(*model, job->AID);
-        QCOMPARE(job->State, int(IDLE));
-    }
-
     // Saving is refused, in the message label, for a job without locations and for a name
     // another job has (compared as stored: trimmed).
     void aJobNeedsALocationAndANameOfItsOwn() {
         storedJob(*model, "Photos", kOneLocation);
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
         editor.eb_JOBName->setText(" Photos ");
         editor.PageControl1->setCurrentIndex(2);
@@ -570,16 +587,16 @@ private slots:
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.lb_Messages->text(), QString("A job needs at least one location."));
         QCOMPARE(editor.PageControl1->currentIndex(), 0);
-        giveLocation(*model, job);
+        giveLocation(editor);
         editor.b_Ok->click();
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.lb_Messages->text(), QString("A job named \"Photos\" exists already. Please choose another name."));
-        QVERIFY(job->AID == 0);
+        QCOMPARE(model->JobCount(), std::size_t(1));
         editor.eb_JOBName->setText("Photos 2");
         editor.b_Ok->click();
         QCOMPARE(editor.result(), int(QDialog::Accepted));
         // Its own name is no clash when it is saved again.
-        TForm_AddEditJobs again(nullptr, *model, job);
+        TForm_AddEditJobs again(nullptr, *model, editor.jobAid());
         again.show();
         again.eb_Description->setText("again");
         again.b_Ok->click();
@@ -591,10 +608,9 @@ private slots:
         for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
             ui::MessageBoxSeam::clear();
             ui::MessageBoxSeam::setNextAnswer(answer);
-            JOB_t* job = nullptr;
-            TForm_AddEditJobs editor(nullptr, *model, job);
+            TForm_AddEditJobs editor(nullptr, *model, 0);
             editor.show();
-            giveLocation(*model, job);
+            giveLocation(editor);
             editor.eb_JOBName->setText(answer == QMessageBox::Yes ? "at once" : "not yet");
             editor.cb_Disabled->setChecked(false);
             editor.dtp_Schedule->setDate(QDate::currentDate().addDays(-1));
@@ -607,19 +623,19 @@ private slots:
             if (answer == QMessageBox::No) {
                 QVERIFY(editor.isVisible());
                 QCOMPARE(editor.PageControl1->currentIndex(), 2);
-                QVERIFY(job->AID == 0);
+                QCOMPARE(editor.jobAid(), std::int64_t(0));
                 editor.reject();
             } else {
                 QCOMPARE(editor.result(), int(QDialog::Accepted));
-                QVERIFY(job->TIME_SCHEDULED_NEXT < utility::sharedUtility().now());
+                const std::optional<engine::JobRow> row = model->jobRow(editor.jobAid());
+                QVERIFY(row && row->nextRun < utility::sharedUtility().now());
             }
         }
         // A future start, or a disabled job, is not asked about.
         ui::MessageBoxSeam::clear();
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        giveLocation(*model, job);
+        giveLocation(editor);
         editor.eb_JOBName->setText("later");
         editor.cb_Disabled->setChecked(false);
         editor.b_Ok->click();
@@ -629,10 +645,9 @@ private slots:
 
     // A yearly date no year has is refused as the other day checks are.
     void aYearlyDateNoYearHasIsRefused() {
-        JOB_t* job = nullptr;
-        TForm_AddEditJobs editor(nullptr, *model, job);
+        TForm_AddEditJobs editor(nullptr, *model, 0);
         editor.show();
-        giveLocation(*model, job);
+        giveLocation(editor);
         editor.eb_JOBName->setText("april");
         editor.cob_Time_Interval->setCurrentIndex(4);
         editor.cb_Yearly_Month->setCurrentIndex(3);

@@ -28,6 +28,7 @@ class LocationEditorTests : public QObject {
     Q_OBJECT
 
     std::unique_ptr<engine::Model> model;
+    std::unique_ptr<JOB_t> draft;  // what the job editor hands the location editor
     JOB_t* job = nullptr;
 
 private slots:
@@ -35,9 +36,13 @@ private slots:
         ui::MessageBoxSeam::clear();
         ui::BrowseDialogsSeam::clear();
         model = freshModel();
-        job = storedJob(*model, "nightly");
+        draft = model->jobDraft(storedJob(*model, "nightly")->AID);
+        job = draft.get();
     }
-    void cleanup() { model.reset(); }
+    void cleanup() {
+        draft.reset();
+        model.reset();
+    }
 
     void typedPathsAreStoredInTheirForms_data() {
         QTest::addColumn<QString>("source");
@@ -77,7 +82,8 @@ private slots:
         QCOMPARE(QString::fromStdString(location->TARGET_STRUCTURE), storedStructure);
         QCOMPARE(location->AID, std::int64_t(0));
         QCOMPARE(location->Job, job);
-        QCOMPARE(job->State, int(EDITING));
+        // Only the draft changed: the model's job waits for the job editor's Save.
+        QVERIFY(model->JobAt(0)->Locations.empty());
     }
 
     void emptyOrRelativeFoldersAreRefused_data() {
@@ -144,7 +150,6 @@ private slots:
         QVERIFY(!editor.cb_Versions->isChecked());
         QCOMPARE(editor.eb_Versions->text(), QString("0"));
         QCOMPARE(editor.b_Ok->text(), QString("Ok"));
-        QCOMPARE(job->State, int(IDLE));
     }
 
     void theVersionsPairFollowsEachOtherAndIsStored_data() {
@@ -337,30 +342,32 @@ private slots:
         QCOMPARE(editor.lv_Exclusions->model()->rowCount(), 0);
     }
 
-    void removalsWhileTheJobRunsAreRefused() {
-        job->Locations.push_back(std::make_unique<LOCATION_t>());
-        LOCATION_t* location = job->Locations.back().get();
-        location->Job = job;
-        location->SOURCE = "/data/";
-        location->TARGET = "/backup/";
-        auto exclusion = std::make_unique<EXCLUSION_t>();
-        exclusion->VALUE = "/data/a";
-        exclusion->Location = location;
-        location->Exclusions.push_back(std::move(exclusion));
-        TForm_AddEditLocations editor(nullptr, *model, *job, location);
+    void whileTheJobRunsOnlyTheDraftChanges() {
+        JOB_t* running = storedJob(*model, "running", {{"/data/", "/backup/"}});
+        {
+            auto exclusion = std::make_unique<EXCLUSION_t>();
+            exclusion->VALUE = "/data/a";
+            exclusion->Location = running->Locations.front().get();
+            running->Locations.front()->Exclusions.push_back(std::move(exclusion));
+            QVERIFY(model->SaveJob(*running));
+        }
+        std::unique_ptr<JOB_t> copy = model->jobDraft(running->AID);
+        editor_testing::setState(*model, *running, RUNNING);
+        LOCATION_t* location = copy->Locations.front().get();
+        TForm_AddEditLocations editor(nullptr, *model, *copy, location);
         editor.show();
-        editor_testing::setState(*model, *job, RUNNING);
         editor.lv_Exclusions->selectAll();
         ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
         editor.b_DeleteExclusion->click();
-        QCOMPARE(location->Exclusions.size(), std::size_t(1));
-        QCOMPARE(ui::MessageBoxSeam::shown().last().text, QString("Job must be in an IDLE state to save changes."));
-        // Ok writes nothing either and the dialog stays.
+        QVERIFY(location->Exclusions.empty());
         editor.eb_Target->setText("/elsewhere");
         editor.b_Ok->click();
-        QVERIFY(editor.isVisible());
-        QCOMPARE(location->TARGET, std::string("/backup/"));
-        editor_testing::setState(*model, *job, IDLE);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(location->TARGET, std::string("/elsewhere/"));
+        // The run keeps every record it uses; the job editor's Save waits for its end.
+        QCOMPARE(running->Locations.front()->Exclusions.size(), std::size_t(1));
+        QCOMPARE(running->Locations.front()->TARGET, std::string("/backup/"));
+        editor_testing::setState(*model, *running, IDLE);
     }
 
     void thePickersFillTheFolders() {

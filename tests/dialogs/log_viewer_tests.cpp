@@ -33,7 +33,7 @@ private:
     std::vector<QPointer<TForm_ViewLog>> viewers;
 
     TForm_ViewLog* open(const LOG_t* log) {
-        auto* viewer = new TForm_ViewLog(*cat->model, *log);
+        auto* viewer = new TForm_ViewLog(*cat->model, engine::Model::RowOf(*log));
         viewers.emplace_back(viewer);
         return viewer;
     }
@@ -113,9 +113,14 @@ private slots:
             {&TForm_ViewLog::tb_NextClick, oldest, "oldest"},     {&TForm_ViewLog::tb_NextClick, oldest, "oldest"},
             {&TForm_ViewLog::tb_PreviousClick, middle, "middle"}, {&TForm_ViewLog::tb_PreviousClick, newest, "newest"},
         };
+        // At the newest log there is nothing newer to go to; at the oldest nothing older.
+        QVERIFY(!enabled(viewer, "tb_Previous"));
+        QVERIFY(enabled(viewer, "tb_Next"));
         for (const Step& s : steps) {
             (viewer->*s.command)();
             QCOMPARE(viewer->logDate(), s.date);
+            QCOMPARE(enabled(viewer, "tb_Previous"), s.date != newest);
+            QCOMPARE(enabled(viewer, "tb_Next"), s.date != oldest);
             QCOMPARE(shown(viewer), QString::fromLatin1(s.text));
             QCOMPARE(viewer->windowTitle(), QStringLiteral("Log ID: %1").arg(s.date));
         }

@@ -1,6 +1,9 @@
 // The log viewers as the main window opens and tells them: View Log, deletions in either
 // window, the about box.
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include "shell/Form1_Main.h"
 #include "tests/dialogs/log_viewer_fixture.h"
 #include "ui/message_box.h"
+#include "ui/settings.h"
 
 class LogViewerWindowTests : public QObject {
     Q_OBJECT
@@ -76,6 +80,30 @@ private slots:
         TForm_ViewLog* second = viewRow(1);
         QCOMPARE(second->objectName(), QStringLiteral("Form_ViewLog_1"));
         QCOMPARE(second->logDate(), olderDate);
+    }
+
+    // Return (the main keyboard's) and Enter (the keypad's) in the log list both open the log.
+    void returnAndEnterInTheLogListViewTheLog() {
+        QTreeView* logs = list("lv_Logs");
+        selectRow(logs, 0);
+        const auto press = [logs](int key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(logs, &event);
+        };
+        press(Qt::Key_Return, Qt::NoModifier);
+        QCOMPARE(viewers().size(), 1);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(viewers().size(), 2);
+    }
+
+    // With nothing stored yet, a viewer does not open exactly over the main window; its
+    // menus open with Alt and their letter, like the main window's.
+    void theFirstViewerOpensBesideTheMainWindowWithAltMenus() {
+        QFile::remove(ui::Settings().fileName());
+        TForm_ViewLog* viewer = viewRow(0);
+        QVERIFY(viewer->pos() != form->pos());
+        QCOMPARE(viewer->findChild<QMenu*>("mm_File")->title(), QString("&File"));
+        QCOMPARE(viewer->findChild<QMenu*>("mm_Edit")->title(), QString("&Edit"));
     }
 
     void deletingInTheViewerUpdatesTheMainWindow() {

@@ -19,18 +19,6 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string script(const std::string& folder, const std::string& name, const std::string& body) {
-    const std::string path = folder + "/" + name;
-    writeFile(path, "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-bool waitFor(const std::string& path) {
-    for (int i = 0; i < 1000 && !exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return exists(path);
-}
-
 // Gone, or a zombie waiting for a parent that is not ours to reap.
 bool processEnded(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -279,14 +267,14 @@ TEST_F(EngineTest, AStopEndsTheBeforeScriptAndWhatItStarted) {
     };
     for (const Case& c : cases) {
         const std::string folder = dir("scripts");
-        const std::string path = script(folder, "hang.sh", c.body);
+        const std::string path = writeScript(folder, "hang.sh", c.body);
         JOB_t* job = addJob(c.name);
         addLocation(job, dir("src"), dir("dst"));
         job->SCRIPTING = true;
         job->SCRIPT_BEFORE = path;
         job->SCRIPT_WAIT_TIME = 3600;
         std::thread stopper([&] {
-            if (waitFor(folder + "/began") && waitFor(folder + "/child")) model->SetJobState(*job, STOPPING);
+            if (waitForPath(folder + "/began") && waitForPath(folder + "/child")) model->SetJobState(*job, STOPPING);
         });
         LOG_t& log = run(job);
         stopper.join();

@@ -55,7 +55,7 @@ TEST_F(EngineTest, ADryRunListsExactlyWhatTheRunThenDoes) {
     writeFile(dst2 + "/not-mirrored.txt", "kept");
     writeFile(other + "/o2.txt", "oo");
 
-    std::unique_ptr<JOB_t> copy = model->JobCopy(job->AID);
+    std::unique_ptr<JOB_t> copy = model->jobDraft(job->AID);
     ASSERT_TRUE(copy);
     const engine::PreviewOutcome outcome = engine::PreviewJob(*copy, false);
     EXPECT_EQ(outcome.statusLevel, 0);
@@ -90,7 +90,7 @@ TEST_F(EngineTest, ADryRunCanBeCancelledAndLeavesTheJobAlone) {
     const std::int64_t next = job->TIME_SCHEDULED_NEXT;
     std::atomic<bool> cancel{true};
     engine::PreviewCounters counters;
-    const engine::PreviewOutcome outcome = engine::PreviewJob(*model->JobCopy(job->AID), false, &counters, &cancel);
+    const engine::PreviewOutcome outcome = engine::PreviewJob(*model->jobDraft(job->AID), false, &counters, &cancel);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_TRUE(outcome.found.copies.empty());
     EXPECT_EQ(job->State, IDLE);
@@ -99,7 +99,7 @@ TEST_F(EngineTest, ADryRunCanBeCancelledAndLeavesTheJobAlone) {
     EXPECT_TRUE(listFolder(dst).empty());
 
     cancel = false;
-    const engine::PreviewOutcome whole = engine::PreviewJob(*model->JobCopy(job->AID), false, &counters, &cancel);
+    const engine::PreviewOutcome whole = engine::PreviewJob(*model->jobDraft(job->AID), false, &counters, &cancel);
     EXPECT_FALSE(whole.cancelled);
     EXPECT_EQ(counters.copies.load(), 20u);
     EXPECT_EQ(counters.copyBytes.load(), 20u);
@@ -111,7 +111,7 @@ TEST_F(EngineTest, AJobWithoutLocationsRunsWithAWarning) {
     const LOG_t& log = run(job);
     EXPECT_EQ(log.STATUS_LEVEL, 1);
     EXPECT_NE(logText(log).find(std::string(engine::kNoLocationsEntry) + "\n"), std::string::npos);
-    EXPECT_EQ(engine::PreviewJob(*model->JobCopy(job->AID), false).statusLevel, 1);
+    EXPECT_EQ(engine::PreviewJob(*model->jobDraft(job->AID), false).statusLevel, 1);
 }
 
 TEST_F(EngineTest, TheGuardHoldsBackMassDeletionAndTheRunLogSaysHowMany) {

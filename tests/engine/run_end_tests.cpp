@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 3000 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-    return condition();
-}
-
 }  // namespace
 
 // While a before script keeps a job running, nothing may take the job's records from the run

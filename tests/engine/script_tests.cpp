@@ -14,23 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string script(const std::string& folder, const std::string& name, const std::string& body) {
-    const std::string path = folder + "/" + name;
-    writeFile(path, "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-bool waitFor(const std::string& path) {
-    for (int i = 0; i < 300 && !exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return exists(path);
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-}
-
 // No process by that id at all: not running, and no zombie left unreaped.
 bool processGone(pid_t pid) { return waitUntil([pid] { return !exists("/proc/" + std::to_string(pid)); }); }
 
@@ -102,14 +85,14 @@ TEST_F(EngineTest, AStopEndsABeforeScriptTheRunWentOnWithout) {
     writeFile(src + "/file", "data");
     for (const Case& c : cases) {
         const std::string folder = dir(std::string("scripts-") + c.name);
-        const std::string path = script(folder, "before.sh", c.body);
+        const std::string path = writeScript(folder, "before.sh", c.body);
         JOB_t* job = addJob(c.name);
         addLocation(job, src, dir(std::string("dst-") + c.name));
         job->SCRIPTING = true;
         job->SCRIPT_BEFORE = path;
         job->SCRIPT_WAIT_TIME = c.wait;
         HoldingProgress progress([&] {
-            EXPECT_TRUE(waitFor(path + ".began") && waitFor(path + ".child")) << c.name;
+            EXPECT_TRUE(waitForPath(path + ".began") && waitForPath(path + ".child")) << c.name;
             model->SetJobState(*job, STOPPING);
         });
         model->SetJobState(*job, STARTING);
@@ -131,9 +114,9 @@ TEST_F(EngineTest, TheProgramsEndEndsScriptsRunsLeftRunning) {
     const std::string src = dir("src");
     writeFile(src + "/file", "data");
     const std::string folder = dir("scripts");
-    const std::string before = script(folder, "before.sh", kHangingBody);
-    const std::string after = script(folder, "after.sh", kStubbornBody);
-    const std::string lateAfter = script(folder, "late-after.sh", "while :; do sleep 1; done");
+    const std::string before = writeScript(folder, "before.sh", kHangingBody);
+    const std::string after = writeScript(folder, "after.sh", kStubbornBody);
+    const std::string lateAfter = writeScript(folder, "late-after.sh", "while :; do sleep 1; done");
 
     JOB_t* finished = addJob("finished");
     addLocation(finished, src, dir("dst1"));
@@ -160,8 +143,8 @@ TEST_F(EngineTest, TheProgramsEndEndsScriptsRunsLeftRunning) {
         ASSERT_TRUE(controller.StartJob(*finished));
     }
     controller.WaitForWorkers();
-    ASSERT_TRUE(waitFor(before + ".began") && waitFor(before + ".child") && waitFor(after + ".began") &&
-                waitFor(after + ".child"));
+    ASSERT_TRUE(waitForPath(before + ".began") && waitForPath(before + ".child") && waitForPath(after + ".began") &&
+                waitForPath(after + ".child"));
     const std::string finishedText = logText(*finished->Logs.front());
     EXPECT_FALSE(contains(finishedText, "was ended")) << "a run that was not stopped leaves its scripts running\n"
                                                       << finishedText;
@@ -194,10 +177,10 @@ TEST_F(EngineTest, TheProgramsEndEndsScriptsRunsLeftRunning) {
 
 TEST_F(EngineTest, BeforeAndAfterScriptsFollowTheirOptions) {
     const std::string folder = dir("scripts");
-    const std::string good = script(folder, "good.sh", "exit 0");
-    const std::string bad = script(folder, "bad.sh", "exit 1");
-    const std::string slow = script(folder, "slow.sh", "sleep 3");
-    const std::string after = script(folder, "after.sh", "touch \"ran-$$\"; touch ran");
+    const std::string good = writeScript(folder, "good.sh", "exit 0");
+    const std::string bad = writeScript(folder, "bad.sh", "exit 1");
+    const std::string slow = writeScript(folder, "slow.sh", "sleep 3");
+    const std::string after = writeScript(folder, "after.sh", "touch \"ran-$$\"; touch ran");
     const char* beforeError = "ERROR: An error occured with the Before script file.\n";
     const char* afterError = "ERROR: An error occured with the After script file.\n";
 
@@ -235,7 +218,7 @@ TEST_F(EngineTest, BeforeAndAfterScriptsFollowTheirOptions) {
         const std::string text = logText(log);
         EXPECT_EQ(text.find(beforeError) != std::string::npos, c.beforeFails) << c.name;
         EXPECT_EQ(log.STATUS_LEVEL, c.beforeFails ? 2 : 0) << c.name;
-        if (c.afterRuns) EXPECT_TRUE(waitFor(folder + "/ran")) << c.name;
+        if (c.afterRuns) EXPECT_TRUE(waitForPath(folder + "/ran")) << c.name;
         else {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_FALSE(exists(folder + "/ran")) << c.name;

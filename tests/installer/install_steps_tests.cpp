@@ -297,14 +297,10 @@ TEST(InstallSteps, AnInstallationForAllUsersWritesExactlyTheseFiles) {
 }
 
 TEST(InstallSteps, AnOrdinaryUsersInstallationStaysInTheirHome) {
-    const QString home = QString::fromStdString(testing_support::freshFolder("user-home"));
-    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
-    ::chmod(QFile::encodeName(home).constData(), 0700);
+    const QString home = QString::fromStdString(testing_support::freshUnprivilegedHome());
     // The child's checks are returned as its exit code: 0 all well, else the failing check.
     const int result = testing_support::runUnprivileged([&] {
-        ::setenv("HOME", QFile::encodeName(home).constData(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("XDG_CONFIG_HOME");
+        testing_support::useHome(QFile::encodeName(home).toStdString());
         const InstallPlaces places = InstallPlaces::forUser(::geteuid());
         InstallOptions options;
         options.installFolder = places.defaultFolder;

@@ -49,11 +49,6 @@ protected:
         ASSERT_TRUE(sql.StoreJob(job));
     }
 
-    static bool waitUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-        return condition();
-    }
-
     std::string source;
 };
 

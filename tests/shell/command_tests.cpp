@@ -1,10 +1,20 @@
 #include <QApplication>
 #include <QAction>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "dialogs/Form_AddEditJobs_Main.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/window_common/next_modal.h"
 #include "tests/window_common/window_test.h"
@@ -137,6 +147,8 @@ private slots:
         form->b_DeleteJobClick();
         QCOMPARE(jobs->model()->rowCount(), 1);
         QCOMPARE(form->selectedJob(), std::nullopt);
+        // The status bar no longer names the job that is gone.
+        QVERIFY(!form->statusBar()->currentMessage().contains("Old"));
         closeWindow(form);
         engine::Model reloaded;
         reloaded.LoadJobs();
@@ -169,19 +181,86 @@ private slots:
         closeWindow(form);
     }
 
+    // Delete pressed on a running job: its box is a real modal box with an event loop of its
+    // own. While it is open the run goes on, ends and files its log, and both lists show it;
+    // nothing of the model is held while the user reads the box.
+    void aBoxOpenOverARunningJobLetsTheRunFinish() {
+        const std::string src = testing_support::freshFolder("src"), dst = testing_support::freshFolder("dst");
+        for (int i = 0; i < 20; ++i) testing_support::writeFile(src + "/f" + std::to_string(i), "data");
+        const std::string script = testing_support::freshFolder("script") + "/short.sh";
+        testing_support::writeFile(script, "#!/bin/sh\nsleep 1\n");
+        ::chmod(script.c_str(), 0755);
+        storeJob({"Busy", src, dst, true, script});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        auto* logs = form->findChild<QTreeView*>("lv_Logs");
+        selectRows(jobs, {0});
+        form->lv_JobsClick();
+        form->b_RunJobClick();
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), RUNNING);
+        QString text;
+        bool finishedWhileOpen = false;
+        ui::MessageBoxSeam::setAnswering(false);
+        window_testing::onNextModal<QMessageBox>([&](QMessageBox& box) {
+            text = box.text();
+            finishedWhileOpen = QTest::qWaitFor(
+                [&] { return logs->model()->rowCount() == 1 && jobs->model()->index(0, 1).data().toString() == "IDLE"; },
+                60000);
+            box.button(QMessageBox::Ok)->click();
+        });
+        form->b_DeleteJobClick();
+        ui::MessageBoxSeam::setAnswering(true);
+        QCOMPARE(text, QString("Job must be in an IDLE state."));
+        QVERIFY(finishedWhileOpen);
+        QCOMPARE(model.LogCount(*model.JobAt(0)), 1u);
+        QCOMPARE(model.JobCount(), 1u);
+        closeWindow(form);
+    }
+
+    // The lists paint from the rows they were handed: a worker holding the model (as one
+    // writing a large run log did) never holds up painting.
+    void listsPaintWhileAnotherThreadHoldsTheModel() {
+        const std::string src = testing_support::freshFolder("src"), dst = testing_support::freshFolder("dst");
+        testing_support::writeFile(src + "/a.txt", "a");
+        storeJob({"Docs", src, dst, true});
+        auto form = openWindow(fastOptions());
+        engine::Model& model = form->model();
+        auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
+        auto* logs = form->findChild<QTreeView*>("lv_Logs");
+        form->b_RunJobClick();
+        QTRY_COMPARE(logs->model()->rowCount(), 1);
+        QTRY_VERIFY(!model.AnyJobBusy());
+        std::atomic<bool> holding{false}, release{false};
+        std::thread worker([&] {
+            std::lock_guard<std::recursive_mutex> g(model.Lock());
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!holding) std::this_thread::yield();
+        QCOMPARE(jobs->model()->index(0, 0).data().toString(), QString("Docs"));
+        QCOMPARE(jobs->model()->index(0, 1).data().toString(), QString("IDLE"));
+        QVERIFY(!logs->model()->index(0, 1).data().toString().isEmpty());
+        QVERIFY(!form->grab().isNull());
+        form->Timer1Timer();
+        release = true;
+        worker.join();
+        closeWindow(form);
+    }
+
     void aCancelledEditDiscardsTheChangesInMemory() {
         storeJob({"Stored name", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true});
         auto form = openWindow(idleScheduler());
         engine::Model& model = form->model();
-        JOB_t* job = model.JobAt(0);
-        {
-            std::lock_guard<std::recursive_mutex> g(model.Lock());
-            job->NAME = "changed in the editor";
-            model.RemoveAllLocations(*job);
-        }
-        model.SetJobState(*job, EDITING);
-        // The user closes the editor with Cancel.
-        window_testing::onNextModal<QDialog>([](QDialog& editor) { editor.reject(); });
+        // The user changes the name, removes the location and closes the editor with Cancel.
+        window_testing::onNextModal<TForm_AddEditJobs>([&model](TForm_AddEditJobs& editor) {
+            QCOMPARE(model.GetJobState(model.JobAt(0)), EDITING);
+            editor.eb_JOBName->setText("changed in the editor");
+            editor.lv_Locations->selectAll();
+            ui::MessageBoxSeam::setNextAnswer(QMessageBox::Yes);
+            editor.b_DeleteLocation->click();
+            editor.b_Cancel->click();
+        });
         selectRows(form->findChild<QTreeView*>("lv_Jobs"), {0});
         form->b_EditJobClick();
         QCOMPARE(model.JobAt(0)->NAME, std::string("Stored name"));

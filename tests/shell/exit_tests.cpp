@@ -77,6 +77,41 @@ private slots:
         QCOMPARE(model.JobAt(0)->Logs.front()->STATUS_LEVEL, 1);
     }
 
+    // A run stuck in a call that never returns (here: waiting for the model, which this
+    // thread holds) is abandoned at the bound: the exit is not reported as success, and the
+    // run's log and LOG row say it was cut off.
+    void anAbandonedRunEndsTheProgramWithAFailureAndACutOffLog() {
+        storeJob({"Stuck", testing_support::freshFolder("src"), testing_support::freshFolder("dst"), true, slowScript()});
+        TForm1::StartOptions options = fastOptions();
+        options.stopBound = 300ms;
+        int status = -1;
+        options.endProcess = [&status](int s) { status = s; };
+        auto form = openWindow(options);
+        engine::Model& model = form->model();
+        model.RequestRunNow(*model.JobAt(0));
+        QTRY_COMPARE(model.GetJobState(model.JobAt(0)), RUNNING);
+        {
+            std::lock_guard<std::recursive_mutex> stuck(model.Lock());
+            form->exitProgram();
+            QVERIFY(!form->stoppedCleanly());
+            QCOMPARE(status, 1);
+        }
+        engine::Model reloaded;
+        QVERIFY(reloaded.LoadJobs());
+        // Besides the log the run writes itself once it is let go here.
+        int cutOff = 0;
+        for (const auto& log : reloaded.JobAt(0)->Logs) {
+            std::string text;
+            QVERIFY(reloaded.ReadRunLog(*log, text));
+            if (text.find(engine::kCutOffEntry) == std::string::npos) continue;
+            QCOMPARE(log->STATUS_LEVEL, 2);
+            ++cutOff;
+        }
+        QCOMPARE(cutOff, 1);
+        // The window waits for the stop it gave up on only because the test ended nothing.
+        form.reset();
+    }
+
     void exitIsSafeToAskTwiceAndSavesTheView() {
         auto form = openWindow(fastOptions());
         QSignalSpy exited(form.get(), &TForm1::exited);

@@ -72,13 +72,16 @@ private slots:
         auto form = openWindow(fastOptions());
         auto* jobs = form->findChild<QTreeView*>("lv_Jobs");
         JOB_t* job = form->model().JobAt(0);
-        QSignalSpy repainted(jobs->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy repainted(jobs->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(jobs->model(), &QAbstractItemModel::modelReset);
         std::thread worker([&] { form->model().SetJobState(*job, EDITING); });
         worker.join();
-        // The notification arrives on the window's thread as a queued call.
+        // The notification arrives on the window's thread as a queued call, carrying the row:
+        // only that row is repainted, from the values it brought.
         QCOMPARE(repainted.count(), 0);
         QTRY_COMPARE(form->statusBar()->currentMessage(), QString("Job Status changed detected"));
         QCOMPARE(repainted.count(), 1);
+        QCOMPARE(reset.count(), 0);
         QCOMPARE(cell(jobs, 0, 1), QString("EDITING"));
         std::thread back([&] { form->model().SetJobState(*job, IDLE); });
         back.join();

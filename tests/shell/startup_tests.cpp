@@ -71,6 +71,20 @@ private slots:
         QCOMPARE(stored.Width, std::min(610, area.width()));
     }
 
+    // The Job column's width (and the others') comes back as the user left it.
+    void theListColumnsKeepTheirWidths() {
+        storeJob({"A", "", "", true});
+        auto form = openWindow(fastOptions());
+        form->findChild<QTreeView*>("lv_Jobs")->setColumnWidth(0, 321);
+        form->findChild<QTreeView*>("lv_Logs")->setColumnWidth(0, 123);
+        closeWindow(form);
+        QVERIFY(ui::Settings().readRegString("Option_JobColumns", "").startsWith("321,"));
+        auto again = openWindow(fastOptions());
+        QCOMPARE(again->findChild<QTreeView*>("lv_Jobs")->columnWidth(0), 321);
+        QCOMPARE(again->findChild<QTreeView*>("lv_Logs")->columnWidth(0), 123);
+        closeWindow(again);
+    }
+
     void theJobListKeepsItsHeight_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("expected");

@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(ui::StoredPlacement)
 namespace {
 const QRect kFullHd(0, 0, 1920, 1040);  // 1920 x 1080 less a 40-pixel panel
 const QRect kRightScreen(1920, 0, 1280, 1024);
+const ui::StoredPlacement kNothingStored{0, 0, 610, 550, 0, false};
 }  // namespace
 
 class PlacementTests : public QObject {
@@ -24,17 +25,17 @@ private slots:
         QTest::addColumn<QList<QRect>>("screens");
         QTest::addColumn<QRect>("expected");
         QTest::addColumn<bool>("firstUse");
-        // First start: nothing stored (0, 0, 610, 550).
+        // First start: nothing stored (read as 0, 0, 610, 550).
         QTest::newRow("first start, large screen: half the width, height at least 550, centred")
-            << ui::StoredPlacement{} << QList<QRect>{kFullHd} << QRect(480, 245, 960, 550) << true;
+            << kNothingStored << QList<QRect>{kFullHd} << QRect(480, 245, 960, 550) << true;
         QTest::newRow("first start, 1024 x 768: 610 x 550")
-            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(207, 109, 610, 550) << true;
+            << kNothingStored << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(207, 109, 610, 550) << true;
         QTest::newRow("first start, half below the minimum: 610 x 550")
-            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 1100, 800)} << QRect(245, 125, 610, 550) << true;
-        QTest::newRow("stored at exactly (0, 0) is a first start")
-            << ui::StoredPlacement{0, 0, 700, 600, 2} << QList<QRect>{kFullHd} << QRect(480, 245, 960, 550) << true;
+            << kNothingStored << QList<QRect>{QRect(0, 0, 1100, 800)} << QRect(245, 125, 610, 550) << true;
+        QTest::newRow("stored at exactly (0, 0) is a position like any other")
+            << ui::StoredPlacement{0, 0, 700, 600, 2} << QList<QRect>{kFullHd} << QRect(0, 0, 700, 600) << false;
         QTest::newRow("first start on a screen smaller than 610 x 550 still fits")
-            << ui::StoredPlacement{} << QList<QRect>{QRect(0, 0, 600, 500)} << QRect(0, 0, 600, 500) << true;
+            << kNothingStored << QList<QRect>{QRect(0, 0, 600, 500)} << QRect(0, 0, 600, 500) << true;
         // Stored rectangles.
         QTest::newRow("inside: unchanged")
             << ui::StoredPlacement{100, 50, 700, 600, 0} << QList<QRect>{kFullHd} << QRect(100, 50, 700, 600) << false;
@@ -78,6 +79,49 @@ private slots:
         bool first = !firstUse;
         QCOMPARE(ui::fitPlacement(stored, screens, &first), expected);
         QCOMPARE(first, firstUse);
+    }
+
+    // The window's inside is placed; its frame (the title bar above it) must fit as well. A
+    // rectangle stored at one scale is fitted to the screens at the current one.
+    void theFrameStaysOnTheScreen_data() {
+        QTest::addColumn<ui::StoredPlacement>("stored");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("expected");
+        // A frame of 2 pixels with a 30-pixel title bar.
+        QTest::newRow("at the top: moved down by the title bar")
+            << ui::StoredPlacement{10, 0, 700, 600, 0} << kFullHd << QRect(10, 30, 700, 600);
+        QTest::newRow("at (0, 0): inside the frame") << ui::StoredPlacement{0, 0, 700, 600, 0} << kFullHd
+                                                      << QRect(2, 30, 700, 600);
+        QTest::newRow("stored at scale 1, opened at scale 2 (half the logical screen)")
+            << ui::StoredPlacement{100, 50, 1200, 900, 0} << QRect(0, 0, 960, 520) << QRect(2, 30, 956, 488);
+        QTest::newRow("first start centres the framed window")
+            << kNothingStored << QRect(0, 0, 1024, 768) << QRect(207, 123, 610, 550);
+    }
+    void theFrameStaysOnTheScreen() {
+        QFETCH(ui::StoredPlacement, stored);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, expected);
+        QCOMPARE(ui::fitPlacement(stored, {screen}, nullptr, QMargins(2, 30, 2, 2)), expected);
+    }
+
+    // Where windows report no position (Wayland reports every window at (0, 0)), the size and
+    // the maximised state come back all the same; only nothing stored is a first start.
+    void aStateStoredAtTheOriginIsApplied() {
+        QFile::remove(ui::Settings().fileName());
+        ui::Settings s;
+        QWidget fresh;
+        fresh.setObjectName("Form1");
+        QCOMPARE(ui::restoreWindowPlacement(fresh, true, s), int(ui::kStateNormal));
+        ui::writePlacement(s, "Form1", {0, 0, 500, 400, ui::kStateMaximised});
+        QWidget form;
+        form.setObjectName("Form1");
+        QCOMPARE(ui::restoreWindowPlacement(form, true, s), int(ui::kStateMaximised));
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+        QCOMPARE(form.normalGeometry().size().isEmpty() ? form.size() : form.normalGeometry().size(), QSize(500, 400));
+        ui::writePlacement(s, "Form1", {0, 0, 500, 400, ui::kStateMinimised});
+        QWidget tray;
+        tray.setObjectName("Form1");
+        QCOMPARE(ui::restoreWindowPlacement(tray, true, s), int(ui::kStateMinimised));
     }
 
     void placementNames_data() {

@@ -214,13 +214,9 @@ TEST(Removal, AnEntryWithoutARecordRemovesNothing) {
 }
 
 TEST(Removal, AnOrdinaryUsersUninstallLeavesNoFolderTheInstallerMade) {
-    const QString home = QString::fromStdString(testing_support::freshFolder("user-home"));
-    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
-    ::chmod(QFile::encodeName(home).constData(), 0700);
+    const QString home = QString::fromStdString(testing_support::freshUnprivilegedHome());
     const int result = testing_support::runUnprivileged([&] {
-        ::setenv("HOME", QFile::encodeName(home).constData(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("XDG_CONFIG_HOME");
+        testing_support::useHome(QFile::encodeName(home).toStdString());
         // A folder of the user's own that was there before stays.
         if (!QDir().mkpath(home + "/.config/autostart")) return 1;
         const installer::InstallPlaces places = installer::InstallPlaces::forUser(::geteuid());

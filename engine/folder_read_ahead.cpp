@@ -31,12 +31,16 @@ FolderListing ReadFolder(const std::string& folder, bool followLinks, std::uint6
     return listing;
 }
 
-FolderReadAhead::FolderReadAhead(bool followLinks) : followLinks_(followLinks) {
+FolderReadAhead::FolderReadAhead(bool followLinks, std::size_t startAfter)
+    : followLinks_(followLinks), startAfter_(startAfter) {}
+
+void FolderReadAhead::start() {
     try {
         worker_ = std::thread([this] { work(); });
         working_ = true;
     } catch (const std::system_error&) {
         // The walk reads every folder itself, as it would without a second core.
+        startFailed_ = true;
     }
 }
 
@@ -50,7 +54,11 @@ FolderReadAhead::~FolderReadAhead() {
 }
 
 void FolderReadAhead::Want(const std::vector<std::string>& folders, std::uint64_t parentDevice) {
-    if (!working_) return;
+    if (!working_) {
+        if (taken_ < startAfter_ || startFailed_) return;
+        start();
+        if (!working_) return;
+    }
     {
         std::lock_guard<std::mutex> g(mutex_);
         // The first of them is reached first: they go to the front, in the walk's order.
@@ -60,6 +68,7 @@ void FolderReadAhead::Want(const std::vector<std::string>& folders, std::uint64_
 }
 
 FolderListing FolderReadAhead::Take(const std::string& folder, std::uint64_t parentDevice) {
+    ++taken_;
     if (working_) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return reading_ != folder; });

@@ -39,7 +39,9 @@ FolderListing ReadFolder(const std::string& folder, bool followLinks, std::uint6
 // the folders still to go into on the open levels.
 class FolderReadAhead {
 public:
-    explicit FolderReadAhead(bool followLinks);
+    // The second thread is started only once `startAfter` folders were taken: a walk of a few
+    // folders gains nothing from it.
+    explicit FolderReadAhead(bool followLinks, std::size_t startAfter = 0);
     ~FolderReadAhead();
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -53,6 +55,7 @@ public:
 
 private:
     void work();
+    void start();
 
     const bool followLinks_;
     std::mutex mutex_;
@@ -61,7 +64,12 @@ private:
     std::string reading_;
     std::unordered_map<std::string, FolderListing> ready_;
     bool ending_ = false;
-    bool working_ = false;  // false where no second thread could be had: each folder is read when taken
+    // Touched by the walk's thread only. Until the second thread runs, each folder is read
+    // when taken (also where no thread could be had).
+    const std::size_t startAfter_;
+    std::size_t taken_ = 0;
+    bool working_ = false;
+    bool startFailed_ = false;
     std::thread worker_;
 };
 

@@ -39,6 +39,8 @@ FileFolder_t makeEntry(const std::string& name, const std::shared_ptr<const std:
 
 using OpenFolders = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
+constexpr std::size_t kFoldersBeforeReadAhead = 32;
+
 // True when the path lies in the folder or is the folder (both with links resolved).
 bool inside(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
@@ -207,8 +209,9 @@ void stream(JobRun& run, std::string folder, const LOCATION_t& location, LinkPol
 }  // namespace
 
 void StreamFolder(JobRun& run, std::string folder, LOCATION_t& location, LinkPolicy links, WalkVisitor& visitor) {
-    // The folders ahead are listed on a second core while this one copies and decides.
-    FolderReadAhead ahead(links == LinkPolicy::Follow);
+    // The folders ahead are listed on a second core while this one copies and decides, once
+    // the tree has shown itself big enough to be worth a thread.
+    FolderReadAhead ahead(links == LinkPolicy::Follow, kFoldersBeforeReadAhead);
     stream(run, std::move(folder), location, links, visitor, &ahead);
 }
 

@@ -37,6 +37,7 @@ TEST_F(EngineTest, FoldersReadAheadListAsAPlainReadDoes) {
         const char* name;
         std::vector<std::string> wanted;  // asked for ahead, in order
         std::vector<std::string> taken;   // then taken, in order
+        std::size_t startAfter = 0;       // folders taken before the second thread starts
     };
     std::vector<std::string> reversed(folders.rbegin(), folders.rend());
     std::vector<std::string> withMissing = folders;
@@ -47,11 +48,15 @@ TEST_F(EngineTest, FoldersReadAheadListAsAPlainReadDoes) {
         {"never wanted", {}, folders},
         {"some wanted, all taken", {folders.begin(), folders.begin() + 5}, folders},
         {"a folder that is not there", withMissing, withMissing},
+        {"started after ten folders", folders, folders, 10},
     };
     for (const Case& c : cases) {
-        engine::FolderReadAhead ahead(true);
+        engine::FolderReadAhead ahead(true, c.startAfter);
         ahead.Want(c.wanted, 0);
-        for (const std::string& folder : c.taken) {
+        for (std::size_t i = 0; i < c.taken.size(); ++i) {
+            const std::string& folder = c.taken[i];
+            // Asked for just before it is taken: taken while being read, or read here.
+            if (c.startAfter != 0) ahead.Want({folder}, 0);
             const engine::FolderListing listing = ahead.Take(folder, 0);
             const engine::FolderListing plain = engine::ReadFolder(folder, true, 0);
             EXPECT_EQ(listing.opened, plain.opened) << c.name << " " << folder;

@@ -1,5 +1,6 @@
 #include "engine/model.h"
 #include "engine/progress.h"
+#include "engine/run_log_spools.h"
 #include "engine/run_types.h"
 #include "utility/control_escape.h"
 
@@ -14,14 +15,22 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
     LOG_t* log = run.Job ? run.Job->CurrentLog.get() : nullptr;
     if (!log) return;
     std::string* section = nullptr;
+    platform::SpoolFile* spool = nullptr;
     switch (level) {
         case LOG_WARNING:
         case LOG_ERROR:
             if (level > log->STATUS_LEVEL) log->STATUS_LEVEL = level;
             section = &log->AnomalyText;
+            if (run.Spools) spool = &run.Spools->Anomaly;
             break;
-        case LOG_COPIED: section = &log->CopyText; break;
-        case LOG_DELETED: section = &log->SyncText; break;
+        case LOG_COPIED:
+            section = &log->CopyText;
+            if (run.Spools) spool = &run.Spools->Copy;
+            break;
+        case LOG_DELETED:
+            section = &log->SyncText;
+            if (run.Spools) spool = &run.Spools->Sync;
+            break;
         default: return;
     }
     // Names in an entry are outside input: a line break or an escape sequence in a file name
@@ -33,6 +42,10 @@ void AddLogEntry(JobRun& run, const std::string& text, int level) {
     section->append(text, 0, kept);
     section->append(utility::escapeControls(text.substr(kept)));
     section->push_back('\n');
+    // Kept in memory when it cannot be set aside: nothing of the log is lost, it only costs memory.
+    if (spool && section->size() >= kSpoolAfterBytes && spool->append(run.Spools->Folder, *section)) {
+        section->clear();
+    }
 }
 
 bool StopRequested(JobRun& run) {

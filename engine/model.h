@@ -18,6 +18,8 @@
 
 namespace engine {
 
+struct RunLogSpools;
+
 // The jobs in memory and the one place where the front end's thread, the scheduler thread
 // and the worker threads meet. One lock guards every record reachable from the job list and
 // the catalogue; every operation takes it unless said otherwise.
@@ -150,13 +152,16 @@ public:
     // list and sets the job IDLE. False when the file could not be written (none is left
     // behind) or the row could not be stored (the log's AID then stays 0); either way the run
     // is recorded with error level. A busy catalogue is retried without holding the lock.
-    bool WriteRunLog(JOB_t& job);
+    // Sections the run set aside in spools come first in each section, before the log's texts.
+    bool WriteRunLog(JOB_t& job, const RunLogSpools* spools = nullptr);
     // For an exit that cannot wait for a run stuck in a call that does not return: every run
     // still going gets a run log and a LOG row with error level saying it was cut off. Waits
     // at most `patience` for the lock (the stuck run may hold it); returns how many runs were
     // recorded (0 when the lock could not be had).
     std::size_t RecordCutOffRuns(std::chrono::milliseconds patience);
     std::string RunLogPath(const LOG_t& log);
+    // Makes the run log folder again, private, when it was removed.
+    void PrepareRunLogFolder();
     // The whole run log file; false (out untouched) when it cannot be read.
     bool ReadRunLog(const LOG_t& log, std::string& out);
     // Its first `limit` bytes at most; `more` tells whether the file holds more.
@@ -185,8 +190,8 @@ private:
     // Copies the catalogue's path and last error into the result (the caller holds the lock).
     CommandResult CatalogueFailure(const std::string& message);
     bool DateInUse(std::int64_t date, const LOG_t* except);
-    std::string RunLogText(const JOB_t& job, const std::string& name);
-    void PrepareRunLogFolder();
+    // The log up to its sections: job, times and summary.
+    std::string RunLogHead(const JOB_t& job, const std::string& name);
     // The moves the run itself makes at its end (STOPPING to IDLE) or when its thread could
     // not be had (STARTING to IDLE); no front end makes them.
     void EndRunState(JOB_t& job);

@@ -10,11 +10,13 @@
 #include "engine/location_guard.h"
 #include "engine/mirror_findings.h"
 #include "engine/model.h"
+#include "engine/run_log_spools.h"
 #include "engine/scripts.h"
 #include "engine/sync_pass.h"
 #include "engine/versions_area.h"
 #include "engine/walk.h"
 #include "platform/file_system.h"
+#include "store/catalogue_path.h"
 
 namespace engine {
 
@@ -137,9 +139,14 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDelet
         job.CurrentLog->Job = &job;
         job.CurrentLog->Started = model.Utility().now();
     }
+    // The log's sections go to disk as they grow, in the run log folder: private to the user.
+    RunLogSpools spools;
+    spools.Folder = store::runLogFolder();
+    model.PrepareRunLogFolder();
     JobRun run;
     run.Job = &job;
     run.Owner = &model;
+    run.Spools = &spools;
     run.Progress = progress;
     run.AllowMassDeletion = allowMassDeletion;
     job.BeforeScriptFailed = false;
@@ -177,7 +184,7 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDelet
     // A run is logged only once what it wrote is on the disk.
     FlushTargets(run);
     model.SetJobState(job, STOPPING);
-    model.WriteRunLog(job);
+    model.WriteRunLog(job, &spools);
 }
 
 }  // namespace engine

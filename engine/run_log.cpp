@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "engine/model.h"
+#include "engine/run_log_spools.h"
 #include "platform/file_system.h"
+#include "platform/spool_file.h"
 #include "store/catalogue_path.h"
 #include "store/private_data.h"
 #include "utility/control_escape.h"
@@ -30,7 +32,7 @@ bool Model::DateInUse(std::int64_t date, const LOG_t* except) {
     return utility_.pathExists(RunLogPath(probe));
 }
 
-std::string Model::RunLogText(const JOB_t& job, const std::string& name) {
+std::string Model::RunLogHead(const JOB_t& job, const std::string& name) {
     const LOG_t& log = *job.CurrentLog;
     std::string m = "\n[Job]\n" + name + "\n" + "\n[Time]\n";
     m += "Started:\t" + utility_.formatTime(log.Started, utility::kListTimeFormat) + "\n";
@@ -40,11 +42,20 @@ std::string Model::RunLogText(const JOB_t& job, const std::string& name) {
     m += "Files:\t" + utility_.groupDigits(utility_.u64ToText(log.Files)) + "\n";
     m += "Copied:\t" + utility_.groupDigits(utility_.u64ToText(log.Copied)) + "\n";
     m += "Bytes:\t" + utility_.groupDigits(utility_.u64ToText(log.Bytes)) + "  ~  " + utility_.sizeText(log.Bytes) + "\n";
-    m += "\n[Anomaly]\n" + log.AnomalyText;
-    m += "\n[File Copy]\n" + log.CopyText;
-    m += "\n[File Sync]\n" + log.SyncText;
     return m;
 }
+
+namespace {
+
+// A section: its title, what was set aside on disk, then what is still in memory.
+void writeSection(platform::NewFileWriter& file, const char* title, const platform::SpoolFile* spool,
+                  const std::string& rest) {
+    file.write(title);
+    if (spool) file.write(*spool);
+    file.write(rest);
+}
+
+}  // namespace
 
 void Model::PrepareRunLogFolder() {
     // A log folder removed meanwhile comes back as private as it was made at start.
@@ -54,7 +65,7 @@ void Model::PrepareRunLogFolder() {
     }
 }
 
-bool Model::WriteRunLog(JOB_t& job) {
+bool Model::WriteRunLog(JOB_t& job, const RunLogSpools* spools) {
     bool written = false, stored = false;
     LOG_t& log = *job.CurrentLog;
     std::string name;
@@ -67,17 +78,25 @@ bool Model::WriteRunLog(JOB_t& job) {
         if (__builtin_add_overflow(log.Started, job.AID, &log.DATE) || log.DATE > INT64_MAX / 2) log.DATE = log.Started;
         while (DateInUse(log.DATE, &log)) ++log.DATE;
     }
-    // The job is STOPPING: nobody else touches its current log, so the text of a run of a
-    // million files is put together and written without the lock; the windows and the other
-    // runs go on meanwhile.
-    const std::string m = RunLogText(job, name);
+    // The job is STOPPING: nobody else touches its current log, so it is written without the
+    // lock (the windows and the other runs go on meanwhile), piece by piece: the sections a
+    // long run set aside on disk are copied over in slices, never gathered in memory.
+    const std::string head = RunLogHead(job, name);
     std::string path = RunLogPath(log);
     PrepareRunLogFolder();
     // Another process may have taken the name meanwhile; the file is created only if new.
     // A file that cannot be written (disk full) is not left behind, half or empty.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const platform::NewFileResult result = platform::writeNewFile(path, m, store::kPrivateFileMode);
-        written = result == platform::NewFileResult::Written;
+        platform::NewFileWriter file;
+        const platform::NewFileResult result = file.create(path, store::kPrivateFileMode);
+        if (result == platform::NewFileResult::Written) {
+            file.write(head);
+            writeSection(file, "\n[Anomaly]\n", spools ? &spools->Anomaly : nullptr, log.AnomalyText);
+            writeSection(file, "\n[File Copy]\n", spools ? &spools->Copy : nullptr, log.CopyText);
+            writeSection(file, "\n[File Sync]\n", spools ? &spools->Sync : nullptr, log.SyncText);
+            written = file.finish();
+            break;
+        }
         if (result != platform::NewFileResult::NameTaken) break;
         {
             Guard g(lock_);

@@ -17,6 +17,7 @@ namespace engine {
 class Model;
 class RunProgress;
 class RunActions;
+struct RunLogSpools;
 
 // Run log entry levels.
 enum LogLevel : int { LOG_WARNING = 1, LOG_ERROR = 2, LOG_COPIED = 3, LOG_DELETED = 4 };
@@ -39,6 +40,8 @@ struct JobRun {
 
     Model* Owner = nullptr;
     RunProgress* Progress = nullptr;
+    // Where long log sections are set aside; null keeps them in memory (a dry run).
+    RunLogSpools* Spools = nullptr;
     // Where decisions take effect: null for a real run (ActingActions); a dry run records.
     RunActions* Actions = nullptr;
     // Set from another thread to end a dry run at its next entry (a run is stopped through

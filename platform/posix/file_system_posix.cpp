@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/spool_file.h"
 #include "platform/posix/stat_conversion.h"
 #include "platform/posix/tree_removal.h"
 
@@ -118,11 +119,11 @@ bool writeWholeFile(const std::string& path, const std::string& data, bool exclu
 }
 
 NewFileResult writeNewFile(const std::string& path, const std::string& data, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-    if (fd < 0) return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
-    if (writeAllAndClose(fd, data)) return NewFileResult::Written;
-    ::unlink(path.c_str());  // ours: created above with O_EXCL
-    return NewFileResult::Failed;
+    NewFileWriter file;
+    const NewFileResult made = file.create(path, mode);
+    if (made != NewFileResult::Written) return made;
+    file.write(data);
+    return file.finish() ? NewFileResult::Written : NewFileResult::Failed;
 }
 
 bool copyFileContents(const std::string& from, const std::string& to, unsigned mode) {

@@ -10,6 +10,7 @@
 
 #include "dialogs/Form_About_Main.h"
 #include "tests/common/test_support.h"
+#include "tests/window_common/window_test.h"
 #include "ui/message_box.h"
 
 class AboutBoxTests : public QObject {
@@ -84,15 +85,12 @@ private slots:
         QCOMPARE(TForm_About::manualPath(), QStringLiteral("The manual, inside Strandkeep"));
         QVERIFY(opened.isEmpty());
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
-        QWidget* manual = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ManualWindow" && w->isVisible()) manual = w;
+        QWidget* manual = window_testing::shownWindow(QStringLiteral("ManualWindow"));
         QVERIFY(manual);
         manual->close();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 };
 
-#include "tests/window_common/window_test.h"
 STRANDKEEP_WINDOW_TEST(AboutBoxTests)
 #include "about_box_tests.moc"

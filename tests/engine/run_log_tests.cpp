@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/run_log_spools.h"
+#include "engine/run_types.h"
 #include "tests/engine/engine_fixture.h"
 #include "utility/clock.h"
 
@@ -180,4 +182,44 @@ TEST_F(EngineTest, NoFileNameCanForgeALogLine) {
     }
     for (const char* forged : {"\nERROR: forged", "\nDelete:\t"})
         EXPECT_EQ(text.find(forged), std::string::npos) << text;
+}
+
+// A long run's sections are set aside on disk as they grow and written out in order; where
+// nothing can be set aside they stay in memory, and the log comes out byte for byte the same.
+TEST_F(EngineTest, ALongLogSetAsideOnDiskComesOutAsFromMemory) {
+    utility::ManualClock clock(1797011460);
+    utility::ScopedClock use(clock);
+    std::string written[2];
+    for (const bool spoolable : {true, false}) {
+        JOB_t* job = addJob(spoolable ? "spooled" : "in memory");
+        model->SetJobState(*job, STARTING);
+        model->SetJobState(*job, RUNNING);
+        job->CurrentLog = std::make_unique<LOG_t>();
+        job->CurrentLog->Job = job;
+        job->CurrentLog->Started = clock.now();
+        engine::RunLogSpools spools;
+        spools.Folder = spoolable ? store::runLogFolder() : dir("gone") + "/missing";
+        model->PrepareRunLogFolder();
+        engine::JobRun run;
+        run.Job = job;
+        run.Owner = model.get();
+        run.Spools = &spools;
+        // Interleaved, several times past the point where a section is set aside.
+        for (int i = 0; i < 20000; ++i) {
+            engine::AddLogEntry(run, "Copied:\t/source/folder/file number " + std::to_string(i), engine::LOG_COPIED);
+            if (i % 7 == 0) engine::AddLogEntry(run, "Delete:\t/target/gone " + std::to_string(i), engine::LOG_DELETED);
+            if (i % 1000 == 0) engine::AddLogEntry(run, "WARNING: odd " + std::to_string(i), engine::LOG_WARNING);
+        }
+        EXPECT_EQ(spools.Copy.size() > 0, spoolable);
+        EXPECT_LT(job->CurrentLog->CopyText.size(), spoolable ? engine::kSpoolAfterBytes : std::size_t(-1));
+        job->CurrentLog->Finished = clock.now();
+        model->SetJobState(*job, STOPPING);
+        ASSERT_TRUE(model->WriteRunLog(*job, &spools));
+        written[spoolable ? 0 : 1] = logText(*job->Logs.front());
+    }
+    const std::string& spooled = written[0];
+    EXPECT_EQ(spooled.substr(spooled.find("\n[Anomaly]")), written[1].substr(written[1].find("\n[Anomaly]")));
+    EXPECT_NE(spooled.find("Copied:\t/source/folder/file number 0\nCopied:\t/source/folder/file number 1\n"), std::string::npos);
+    EXPECT_NE(spooled.find("file number 19999\n\n[File Sync]\nDelete:\t/target/gone 0\n"), std::string::npos);
+    EXPECT_EQ(spooled.substr(spooled.rfind("Delete:")), "Delete:\t/target/gone 19999\n");
 }

@@ -288,9 +288,7 @@ private slots:
         auto form = openWindow(fastOptions());
         form->b_HelpClick();
         QVERIFY(ui::MessageBoxSeam::shown().isEmpty());
-        QWidget* manual = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ManualWindow" && w->isVisible()) manual = w;
+        QWidget* manual = window_testing::shownWindow(QStringLiteral("ManualWindow"));
         QVERIFY(manual);
         manual->close();
         closeWindow(form);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QObject>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,13 @@ using Factory = std::function<std::unique_ptr<QObject>()>;
 struct Registration {
     Registration(const char* name, Factory factory);
 };
+
+// The shown top-level window of that object name, or null.
+inline QWidget* shownWindow(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
+}
 
 }  // namespace window_testing
 

@@ -1,6 +1,9 @@
 #include "dialogs/Form_Restore_Main.h"
+#include "dialogs/window_worker.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -161,9 +164,10 @@ TForm_Restore::~TForm_Restore() {
 }
 
 void TForm_Restore::stopListingRemoved() {
-    removedCancel_ = true;
-    if (removedWorker_.joinable()) removedWorker_.join();
-    removedCancel_ = false;
+    if (!listing_) return;
+    listing_->cancel = true;
+    dialogs::endWorker(removedWorker_, listing_->done);
+    listing_.reset();
 }
 
 void TForm_Restore::listRemoved() {
@@ -174,19 +178,26 @@ void TForm_Restore::listRemoved() {
     if (index < 0 || static_cast<std::size_t>(index) >= places_.size()) return;
     const engine::LocationPlace place = places_[static_cast<std::size_t>(index)];
     const std::uint64_t generation = ++removedGeneration_;
-    // A versions area of many thousand files is read without holding the window up.
-    removedWorker_ = std::thread([this, place, generation] {
-        std::vector<std::string> removed = engine::RemovedWithVersions(place, &removedCancel_);
-        if (removedCancel_) return;
-        QMetaObject::invokeMethod(
-            this, [this, generation, removed = std::move(removed)]() mutable { showRemoved(generation, std::move(removed)); },
-            Qt::QueuedConnection);
+    // A versions area of many thousand files is read without holding the window up; the
+    // thread reaches the window only through a guarded pointer, in the window's own thread.
+    listing_ = std::make_shared<Listing>();
+    const QPointer<TForm_Restore> self(this);
+    removedWorker_ = std::thread([self, listing = listing_, place, generation] {
+        std::vector<std::string> removed = engine::RemovedWithVersions(place, &listing->cancel);
+        if (!listing->cancel)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, removed = std::move(removed)]() mutable {
+                    if (self) self->showRemoved(generation, std::move(removed));
+                },
+                Qt::QueuedConnection);
+        listing->done = true;
     });
 }
 
 void TForm_Restore::showRemoved(std::uint64_t generation, std::vector<std::string> removed) {
     if (generation != removedGeneration_) return;  // another location was chosen meanwhile
-    if (removedWorker_.joinable()) removedWorker_.join();
+    stopListingRemoved();  // done already: joins at once
     lv_Removed->setSortingEnabled(false);
     for (const std::string& relative : removed) {
         auto* item = new QTreeWidgetItem(lv_Removed, {fromPath(relative)});

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -97,8 +98,13 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{true};
     engine::RestoreReport report_;
+    // Shared with the listing thread, which owns it with the window (see endWorker).
+    struct Listing {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<Listing> listing_;
     std::thread removedWorker_;
-    std::atomic<bool> removedCancel_{false};
     std::uint64_t removedGeneration_ = 0;
     bool removedListed_ = false;
 };

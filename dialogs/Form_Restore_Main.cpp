@@ -60,7 +60,7 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     std::string name;
     model_.RestoreSources(jobAid_, name, places_);
     setWindowTitle(QStringLiteral("Restore - ") + QString::fromStdString(name));
-    resize(ui::designedSize(900), ui::designedSize(560));
+    resize(ui::designedSize(1100), ui::designedSize(600));
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -113,8 +113,8 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     lv_Versions->header()->resizeSection(1, ui::designedSize(160));
     rightLayout->addWidget(lv_Versions);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // Half each: a version's id, date and size must fit without scrolling.
+    split->setSizes({ui::designedSize(540), ui::designedSize(540)});
     layout->addWidget(split, 1);
 
     auto* status = new QHBoxLayout;

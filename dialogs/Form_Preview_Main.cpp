@@ -1,4 +1,5 @@
 #include "dialogs/Form_Preview_Main.h"
+#include "dialogs/window_worker.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -119,8 +120,9 @@ TForm_Preview::TForm_Preview(QWidget* owner, engine::Model& model, std::int64_t 
 TForm_Preview::~TForm_Preview() { stopWalking(); }
 
 void TForm_Preview::stopWalking() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
+    if (!walk_) return;
+    walk_->cancel = true;
+    dialogs::endWorker(worker_, walk_->done);
 }
 
 void TForm_Preview::start() {
@@ -148,35 +150,32 @@ void TForm_Preview::start() {
     ProgressBar1->show();
     b_RunNow->setEnabled(false);
     b_Cancel->setText(QStringLiteral("Cancel"));
-    cancel_ = false;
-    done_ = false;
-    outcome_.reset();
-    for (auto* counter : {&counters_.filesSeen, &counters_.copies, &counters_.copyBytes, &counters_.deletions}) *counter = 0;
-    // The thread owns the job's copy; it hands its outcome over through done_.
-    auto* result = new engine::PreviewOutcome;
-    outcome_.reset(result);
-    worker_ = std::thread([this, result, copy = std::shared_ptr<JOB_t>(std::move(job))] {
-        *result = engine::PreviewJob(*copy, false, &counters_, &cancel_);
-        done_ = true;
+    // The thread owns the job's copy and its share of the walk; it hands its outcome over
+    // through the walk's done flag.
+    walk_ = std::make_shared<Walk>();
+    worker_ = std::thread([walk = walk_, copy = std::shared_ptr<JOB_t>(std::move(job))] {
+        walk->outcome = engine::PreviewJob(*copy, false, &walk->counters, &walk->cancel);
+        walk->done = true;
     });
     poll_->start();
 }
 
 void TForm_Preview::poll() {
-    if (done_) {
+    const engine::PreviewCounters& counters = walk_->counters;
+    if (walk_->done) {
         poll_->stop();
         finish();
         return;
     }
     lb_Progress->setText(QStringLiteral("Looking at the folders ...  %1 seen, %2 to copy (%3), %4 to delete")
-                             .arg(countText(counters_.filesSeen, "file", "files"),
-                                  countText(counters_.copies, "file", "files"), bytesText(counters_.copyBytes),
-                                  countText(counters_.deletions, "item", "items")));
+                             .arg(countText(counters.filesSeen, "file", "files"),
+                                  countText(counters.copies, "file", "files"), bytesText(counters.copyBytes),
+                                  countText(counters.deletions, "item", "items")));
 }
 
 void TForm_Preview::finish() {
     if (worker_.joinable()) worker_.join();
-    const engine::PreviewOutcome& found = *outcome_;
+    const engine::PreviewOutcome& found = walk_->outcome;
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(1);
     ProgressBar1->hide();
@@ -221,9 +220,9 @@ void TForm_Preview::finish() {
 }
 
 void TForm_Preview::b_CancelClick() {
-    if (walking() && !done_) {
+    if (walking() && !walk_->done) {
         // Ends at the walk's next entry; the timer then shows what was found so far.
-        cancel_ = true;
+        walk_->cancel = true;
         return;
     }
     close();
@@ -231,11 +230,11 @@ void TForm_Preview::b_CancelClick() {
 
 void TForm_Preview::b_RunNowClick() {
     bool allow = false;
-    if (outcome_ && done_ && outcome_->heldBack != 0) {
+    if (walk_ && walk_->done && walk_->outcome.heldBack != 0) {
         const QString question =
             QStringLiteral("Delete %1 backed-up items?\n\nThe mirror of \"%2\" would delete more than half of a "
                            "backup. A drive that is not mounted looks just like this; the list shows what would go.")
-                .arg(outcome_->heldBack)
+                .arg(walk_->outcome.heldBack)
                 .arg(jobName_);
         if (ui::showMessage(this, ui::MessageKind::Warning, question, QMessageBox::Yes | QMessageBox::No) !=
             QMessageBox::Yes)

@@ -50,7 +50,7 @@ public:
     // Queues a run of the job. Where the preview found deletions the guard would hold back,
     // asks "Delete N backed-up items?" first and lets them through only on Yes.
     void b_RunNowClick();
-    const engine::PreviewOutcome& outcome() const { return *outcome_; }
+    const engine::PreviewOutcome& outcome() const { return walk_->outcome; }
 
 private:
     void poll();
@@ -61,10 +61,14 @@ private:
     const std::int64_t aid_;
     QString jobName_;
     QTimer* poll_ = nullptr;
-    // Shared with the worker thread: it writes them, this window reads them on its timer.
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> done_{false};
-    engine::PreviewCounters counters_;
-    std::unique_ptr<engine::PreviewOutcome> outcome_;
+    // Shared with the worker thread, which owns it with the window: the thread writes it, this
+    // window reads it on its timer. A thread left behind (see endWorker) keeps it alive.
+    struct Walk {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        engine::PreviewCounters counters;
+        engine::PreviewOutcome outcome;
+    };
+    std::shared_ptr<Walk> walk_;
     std::thread worker_;
 };

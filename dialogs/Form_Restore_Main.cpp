@@ -1,6 +1,9 @@
 #include "dialogs/Form_Restore_Main.h"
+#include "dialogs/window_worker.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,7 +60,7 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     std::string name;
     model_.RestoreSources(jobAid_, name, places_);
     setWindowTitle(QStringLiteral("Restore - ") + QString::fromStdString(name));
-    resize(ui::designedSize(900), ui::designedSize(560));
+    resize(ui::designedSize(1100), ui::designedSize(600));
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -80,7 +84,20 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     tv_Backup->setSortingEnabled(true);
     tv_Backup->sortByColumn(0, Qt::AscendingOrder);
     tv_Backup->header()->resizeSection(0, ui::designedSize(300));
-    split->addWidget(tv_Backup);
+    lv_Removed = new QTreeWidget;
+    lv_Removed->setObjectName(QStringLiteral("lv_Removed"));
+    lv_Removed->setHeaderLabels({QStringLiteral("File")});
+    lv_Removed->setRootIsDecorated(false);
+    lv_Removed->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lv_Removed->setSortingEnabled(true);
+    lv_Removed->sortByColumn(0, Qt::AscendingOrder);
+    tc_Backup = new QTabWidget;
+    tc_Backup->setObjectName(QStringLiteral("tc_Backup"));
+    tc_Backup->addTab(tv_Backup, QStringLiteral("&Backup"));
+    // What the mirror removed from the backup is not in the tree; its kept versions are all
+    // that is left of it, and the way back.
+    tc_Backup->addTab(lv_Removed, QStringLiteral("&Removed files"));
+    split->addWidget(tc_Backup);
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
@@ -96,8 +113,8 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     lv_Versions->header()->resizeSection(1, ui::designedSize(160));
     rightLayout->addWidget(lv_Versions);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // Half each: a version's id, date and size must fit without scrolling.
+    split->setSizes({ui::designedSize(540), ui::designedSize(540)});
     layout->addWidget(split, 1);
 
     auto* status = new QHBoxLayout;
@@ -129,6 +146,8 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
     connect(files_, &QAbstractItemModel::rowsInserted, this, [this] { hideVersionsArea(); });
     connect(cob_Location, &QComboBox::currentIndexChanged, this, &TForm_Restore::locationChanged);
     connect(tv_Backup->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm_Restore::selectionChanged);
+    connect(lv_Removed, &QTreeWidget::itemSelectionChanged, this, &TForm_Restore::selectionChanged);
+    connect(tc_Backup, &QTabWidget::currentChanged, this, &TForm_Restore::selectionChanged);
     connect(b_RestoreOriginal, &QPushButton::clicked, this, &TForm_Restore::b_RestoreOriginalClick);
     connect(b_RestoreTo, &QPushButton::clicked, this, &TForm_Restore::b_RestoreToClick);
     connect(b_Cancel, &QPushButton::clicked, this, &TForm_Restore::b_CancelClick);
@@ -141,6 +160,54 @@ TForm_Restore::TForm_Restore(QWidget* owner, engine::Model& model, std::int64_t 
 TForm_Restore::~TForm_Restore() {
     cancel_ = true;
     joinWorker();
+    stopListingRemoved();
+}
+
+void TForm_Restore::stopListingRemoved() {
+    if (!listing_) return;
+    listing_->cancel = true;
+    dialogs::endWorker(removedWorker_, listing_->done);
+    listing_.reset();
+}
+
+void TForm_Restore::listRemoved() {
+    stopListingRemoved();
+    lv_Removed->clear();
+    removedListed_ = false;
+    const int index = cob_Location->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= places_.size()) return;
+    const engine::LocationPlace place = places_[static_cast<std::size_t>(index)];
+    const std::uint64_t generation = ++removedGeneration_;
+    // A versions area of many thousand files is read without holding the window up; the
+    // thread reaches the window only through a guarded pointer, in the window's own thread.
+    listing_ = std::make_shared<Listing>();
+    const QPointer<TForm_Restore> self(this);
+    removedWorker_ = std::thread([self, listing = listing_, place, generation] {
+        std::vector<std::string> removed = engine::RemovedWithVersions(place, &listing->cancel);
+        if (!listing->cancel)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, removed = std::move(removed)]() mutable {
+                    if (self) self->showRemoved(generation, std::move(removed));
+                },
+                Qt::QueuedConnection);
+        listing->done = true;
+    });
+}
+
+void TForm_Restore::showRemoved(std::uint64_t generation, std::vector<std::string> removed) {
+    if (generation != removedGeneration_) return;  // another location was chosen meanwhile
+    stopListingRemoved();  // done already: joins at once
+    lv_Removed->setSortingEnabled(false);
+    for (const std::string& relative : removed) {
+        auto* item = new QTreeWidgetItem(lv_Removed, {fromPath(relative)});
+        item->setData(0, Qt::UserRole, fromPath(relative));
+    }
+    lv_Removed->setSortingEnabled(true);
+    tc_Backup->setTabText(1, removed.empty() ? QStringLiteral("&Removed files")
+                                             : QStringLiteral("&Removed files (%1)").arg(removed.size()));
+    removedListed_ = true;
+    emit removedFilesListed();
 }
 
 QString TForm_Restore::backupRoot() const {
@@ -175,33 +242,53 @@ void TForm_Restore::locationChanged(int) {
     hideVersionsArea();
     if (!QFileInfo(root).isDir()) lb_Status->setText(QStringLiteral("No backup yet at ") + root);
     else lb_Status->clear();
+    listRemoved();
     selectionChanged();
+}
+
+QStringList TForm_Restore::selectedRelativePaths() const {
+    QStringList paths;
+    if (places_.empty()) return paths;
+    if (tc_Backup->currentWidget() == lv_Removed) {
+        for (const QTreeWidgetItem* item : lv_Removed->selectedItems()) paths << item->data(0, Qt::UserRole).toString();
+        return paths;
+    }
+    const QString root = backupRoot();
+    for (const QModelIndex& row : selectedItems(*tv_Backup)) {
+        const QString path = files_->filePath(row);
+        paths << (path == root ? QString() : path.mid(root.size() + 1));
+    }
+    return paths;
 }
 
 void TForm_Restore::selectionChanged() {
     lv_Versions->clear();
-    const QModelIndexList rows = selectedItems(*tv_Backup);
-    const bool any = !rows.isEmpty() && !places_.empty();
-    b_RestoreOriginal->setEnabled(any && !busy());
-    b_RestoreTo->setEnabled(any && !busy());
-    if (rows.size() != 1) return;
-    const QString path = files_->filePath(rows.front());
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) return;
-    const QString relative = path.mid(backupRoot().size() + 1);
+    const QStringList paths = selectedRelativePaths();
+    b_RestoreOriginal->setEnabled(!paths.isEmpty() && !busy());
+    b_RestoreTo->setEnabled(!paths.isEmpty() && !busy());
+    if (paths.size() != 1) return;
+    const QString relative = paths.front();
+    const bool removed = tc_Backup->currentWidget() == lv_Removed;
+    QTreeWidgetItem* current = nullptr;
+    if (!removed) {
+        const QFileInfo info(backupPathFor(relative));
+        if (relative.isEmpty() || (info.isDir() && !info.isSymLink())) return;
+        current = new QTreeWidgetItem(lv_Versions, {QStringLiteral("Current backup"),
+                                                    localTime(info.lastModified().toSecsSinceEpoch()),
+                                                    sizeText(static_cast<std::uint64_t>(info.size()))});
+        current->setData(0, Qt::UserRole, QString());
+    }
     const engine::LocationPlace& place = places_[static_cast<std::size_t>(cob_Location->currentIndex())];
-    auto* current = new QTreeWidgetItem(lv_Versions, {QStringLiteral("Current backup"),
-                                                      localTime(info.lastModified().toSecsSinceEpoch()),
-                                                      sizeText(static_cast<std::uint64_t>(info.size()))});
-    current->setData(0, Qt::UserRole, QString());
     std::vector<engine::VersionInfo> versions;
     engine::ListVersions(places_, place.Source + toPath(relative), versions);
     for (const engine::VersionInfo& version : versions) {
         auto* item = new QTreeWidgetItem(lv_Versions, {QString::fromStdString(version.Id), localTime(version.LastWriteSeconds),
                                                        sizeText(version.Size)});
         item->setData(0, Qt::UserRole, QString::fromStdString(version.Id));
+        // A removed file is restored from its newest version unless another is chosen.
+        if (!current) current = item;
     }
-    lv_Versions->setCurrentItem(current);
+    if (current) lv_Versions->setCurrentItem(current);
 }
 
 void TForm_Restore::b_RestoreOriginalClick() { startRestore(QString()); }
@@ -256,12 +343,7 @@ void TForm_Restore::startRestore(const QString& toFolder) {
     if (busy() || places_.empty()) return;
     engine::RestoreRequest request;
     const engine::LocationPlace& place = places_[static_cast<std::size_t>(cob_Location->currentIndex())];
-    const QString root = backupRoot();
-    for (const QModelIndex& row : selectedItems(*tv_Backup)) {
-        const QString path = files_->filePath(row);
-        const QString relative = path == root ? QString() : path.mid(root.size() + 1);
-        request.Paths.push_back(place.Source + toPath(relative));
-    }
+    for (const QString& relative : selectedRelativePaths()) request.Paths.push_back(place.Source + toPath(relative));
     if (request.Paths.empty()) return;
     if (request.Paths.size() == 1 && lv_Versions->currentItem())
         request.VersionId = lv_Versions->currentItem()->data(0, Qt::UserRole).toString().toStdString();

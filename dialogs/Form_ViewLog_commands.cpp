@@ -102,10 +102,8 @@ bool TForm_ViewLog::exportLog(const QString& path) {
     if (!path.isEmpty() && !target.fileName().isEmpty()) {
         const std::string to = QFile::encodeName(path).toStdString();
         if (cut_) {
-            LOG_t probe;
-            probe.DATE = date_;
             utility_.createFolderPath(to, true);
-            written = platform::copyFileContents(model_.RunLogPath(probe), to, store::kPrivateFileMode);
+            written = platform::copyFileContents(model_.runLogPath(date_), to, store::kPrivateFileMode);
         } else {
             written = utility_.writeTextFile(to, logText_, store::kPrivateFileMode);
         }

@@ -14,7 +14,9 @@ Model::~Model() = default;
 
 void Model::SetWindow(JobNotifySink* window) { window_.store(window); }
 
-// Posting never waits for the lock: a worker that posts must not queue behind the front end.
+// Notices about jobs are posted while the change is still under the lock, so they reach the
+// front end in the order the changes were made (a stale row never arrives after a newer one);
+// the sink never blocks.
 void Model::Post(int code) {
     JobNotice notice;
     notice.code = code;
@@ -103,8 +105,8 @@ bool Model::SetJobState(JOB_t& job, std::int32_t state) {
             job.State = state;
         }
         notice = NoticeFor(NOTIFY_JOB_STATE, job);
+        Post(notice);
     }
-    Post(notice);
     return true;
 }
 
@@ -114,8 +116,8 @@ void Model::EndRunState(JOB_t& job) {
         Guard g(lock_);
         job.State = IDLE;
         notice = NoticeFor(NOTIFY_JOB_STATE, job);
+        Post(notice);
     }
-    Post(notice);
 }
 
 std::int32_t Model::GetJobState(const JOB_t* job) {
@@ -128,6 +130,10 @@ std::string Model::StateName(const JOB_t* job) { return StateDisplayName(GetJobS
 
 std::string Model::NextRunText(const JOB_t& job) {
     Guard g(lock_);
+    return NextRunTextOf(job);
+}
+
+std::string Model::NextRunTextOf(const JOB_t& job) const {
     if (job.DISABLED) return "Disabled";
     if (!job.ScheduleProblem.empty()) return "Cannot be scheduled";
     return utility_.formatTime(job.TIME_SCHEDULED_NEXT, utility::kListTimeFormat);
@@ -143,8 +149,8 @@ void Model::RequestRunNow(JOB_t& job, bool allowDeletions) {
             job.AllowDeletionsOnce = allowDeletions;
             notice = NoticeFor(NOTIFY_JOB_STATE, job);
         }
+        if (notice) Post(*notice);
     }
-    if (notice) Post(*notice);
 }
 
 void Model::SetStatusText(JOB_t& job, const std::string& text) {

@@ -187,6 +187,8 @@ public:
 
 private:
     JOB_t* FindJob(std::int64_t aid);
+    // "Disabled", "Cannot be scheduled" or the next run as the list shows it (lock held).
+    std::string NextRunTextOf(const JOB_t& job) const;
     // Copies the catalogue's path and last error into the result (the caller holds the lock).
     CommandResult CatalogueFailure(const std::string& message);
     bool DateInUse(std::int64_t date, const LOG_t* except);

@@ -5,6 +5,7 @@
 #include "engine/job_copy.h"
 #include "engine/model.h"
 #include "platform/file_system.h"
+#include "scheduler/advance.h"
 
 namespace engine {
 
@@ -71,8 +72,8 @@ CommandResult Model::beginEditing(std::int64_t aid) {
         if (job->State != IDLE) return refused(Outcome::Busy, kJobNotIdleToSave);
         job->State = EDITING;
         notice = NoticeFor(NOTIFY_JOB_STATE, *job);
+        Post(*notice);
     }
-    Post(*notice);
     return {};
 }
 
@@ -85,8 +86,8 @@ void Model::cancelEditing(std::int64_t aid) {
         job->State = IDLE;
         job->RunNowRequested = 0;
         notice = NoticeFor(NOTIFY_JOB_STATE, *job);
+        Post(*notice);
     }
-    Post(*notice);
 }
 
 CommandResult Model::saveJob(JOB_t& draft, bool scheduleEdited) {
@@ -126,9 +127,13 @@ CommandResult Model::saveJob(JOB_t& draft, bool scheduleEdited) {
             job->State = IDLE;
         }
         job->RunNowRequested = 0;
+        // Judged again for what was saved, so a schedule the user mended runs again and a new
+        // problem is reported once more.
+        job->ScheduleProblem = scheduler::ScheduleProblem(*job);
+        job->ScheduleProblemReported = false;
         notice = NoticeFor(NOTIFY_JOB_STATE, *job);
+        Post(*notice);
     }
-    Post(*notice);
     return {};
 }
 
@@ -147,8 +152,8 @@ CommandResult Model::deleteJob(std::int64_t aid) {
         jobs_.erase(it);
         notice.code = NOTIFY_JOB_STATE;
         notice.jobAid = aid;  // no row: it is gone
+        Post(notice);
     }
-    Post(notice);
     return {};
 }
 
@@ -176,12 +181,12 @@ CommandResult Model::deleteLogs(std::int64_t aid, const std::vector<std::int64_t
             logs.erase(it);
         }
         notice.job = RowOf(*job);
+        if (!notice.removedLogs.empty()) Post(notice);
     }
     // The files go without the lock: their rows and records are gone, nobody else names them.
     for (const std::string& file : files)
         if (!platform::removeFile(file) && utility_.pathExists(file) && result.ok())
             result = refused(Outcome::FileFailed, "The log file could not be removed: " + file);
-    if (!notice.removedLogs.empty()) Post(notice);
     return result;
 }
 
@@ -196,8 +201,8 @@ CommandResult Model::startJob(std::int64_t aid, bool allowDeletions) {
         job->RunNowRequested = 1;
         job->AllowDeletionsOnce = allowDeletions;
         notice = NoticeFor(NOTIFY_JOB_STATE, *job);
+        Post(*notice);
     }
-    Post(*notice);
     return {};
 }
 

@@ -97,9 +97,17 @@ std::uint64_t Model::HeldBackDeletions(std::int64_t aid) {
         newest.AID = found->AID;
         newest.DATE = found->DATE;
     }
-    // Read outside the lock: a long log must not hold up the runs.
+    // Read outside the lock: a long log must not hold up the runs. The entries stand among the
+    // anomalies, before the lists of a million copied files, so only the log's start is read;
+    // one missed in an enormous anomaly section only means the guard holds the deletions back
+    // again, never that they go unasked.
+    constexpr std::uint64_t kEnough = std::uint64_t(8) << 20;
     std::string text;
-    if (!ReadRunLog(newest, text)) return 0;
+    bool more = false;
+    if (!ReadRunLogStart(newest, text, kEnough, more)) return 0;
+    if (more) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);  // no half line
+    const std::size_t copies = text.find("\n[File Copy]\n");
+    if (copies != std::string::npos) text.resize(copies);
     return HeldBackInLog(text);
 }
 

@@ -22,7 +22,7 @@ JobRow Model::RowOf(const JOB_t& job) {
     row.state = job.State;
     row.disabled = job.DISABLED;
     row.nextRun = job.TIME_SCHEDULED_NEXT;
-    row.nextRunText = job.DISABLED ? "Disabled" : utility_.formatTime(job.TIME_SCHEDULED_NEXT, utility::kListTimeFormat);
+    row.nextRunText = NextRunTextOf(job);
     row.logCount = job.Logs.size();
     if (!job.Logs.empty()) {
         row.newestLogDate = job.Logs.front()->DATE;

@@ -486,6 +486,22 @@ bool ListVersions(const std::vector<LocationPlace>& places, const std::string& r
     return true;
 }
 
+std::vector<std::string> RemovedWithVersions(const LocationPlace& place, const std::atomic<bool>* cancel) {
+    std::vector<std::string> removed;
+    VersionsArea versions(place.Target, place.Structure, place.Versions);
+    TargetFolders backup(place.Target);
+    for (const std::string& relative : versions.pathsBelow("")) {
+        if (cancel && cancel->load()) break;
+        const auto [folder, name] = split(relative);
+        platform::FileStatus st;
+        const ChildFolder reached = backup.open(place.Structure + folderPart(folder), false);
+        // A link in the way is no backup of the file: a restore would not follow it either.
+        if (reached == ChildFolder::Opened && backup.current().statusOf(name, st, false)) continue;
+        removed.push_back(relative);
+    }
+    return removed;
+}
+
 std::vector<const RestoreItem*> RestorePlan::Conflicts() const {
     std::vector<const RestoreItem*> conflicts;
     for (const RestoreItem& item : Items)

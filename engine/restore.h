@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,12 @@ struct RestorePlan {
 // The kept versions of the backup of one source path, newest first. False when the path lies
 // inside no location's source.
 bool ListVersions(const std::vector<LocationPlace>& places, const std::string& path, std::vector<VersionInfo>& out);
+
+// The files of one location that are gone from its backup (the mirror pass removed them) but
+// have kept versions: their paths below the source, in a stable order. Their backup is looked
+// for without following a link, as a restore reads it. Stops early (with what it found) once
+// cancel is set.
+std::vector<std::string> RemovedWithVersions(const LocationPlace& place, const std::atomic<bool>* cancel = nullptr);
 
 // Finds what the request restores: the current backup of each path, or where the mirror pass
 // removed it, its newest kept version (for a folder, that of every file it held), or the

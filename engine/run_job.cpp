@@ -121,7 +121,6 @@ void CopyLocations(Model& model, JobRun& run, JOB_t& job) {
 }
 
 void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDeletion) {
-    JobNotice running;
     {
         // A stop request made while the job was still STARTING is honoured: the run then goes
         // through its steps with every pass ending at its first entry.
@@ -129,9 +128,8 @@ void RunJob(Model& model, JOB_t& job, RunProgress* progress, bool allowMassDelet
         if (job.State != STOPPING) job.State = RUNNING;
         // The status line starts empty: a before script's wait never shows the last run's step.
         job.StatusText.clear();
-        running = model.NoticeFor(NOTIFY_JOB_STATE, job);
+        model.Post(model.NoticeFor(NOTIFY_JOB_STATE, job));
     }
-    model.Post(running);
 
     {
         std::lock_guard<std::recursive_mutex> g(model.Lock());

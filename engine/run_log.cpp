@@ -140,8 +140,8 @@ bool Model::WriteRunLog(JOB_t& job, const RunLogSpools* spools) {
         notice.code = NOTIFY_LOGS_CHANGED;
         notice.jobAid = job.AID;
         notice.job = RowOf(job);
+        Post(notice);
     }
-    Post(notice);
     return written && stored;
 }
 
@@ -218,8 +218,8 @@ void Model::DeleteRunLog(LOG_t* log, bool notify) {
             logs.erase(std::remove_if(logs.begin(), logs.end(), [&](const auto& l) { return l.get() == log; }), logs.end());
             notice.job = RowOf(*job);
         }
+        if (notify) Post(notice);
     }
-    if (notify) Post(notice);
 }
 
 }  // namespace engine

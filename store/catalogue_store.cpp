@@ -102,6 +102,13 @@ bool QSQL::UpdateJob(JOB_t& job) {
     bindText(s, 13, job.RECURRENCE_BLOCK);
     bindInt64(s, 14, job.AID);
     if (!RunOnce(Statement)) return false;
+    // Another program (strandkeep-cli delete-job) may have deleted the job meanwhile: its
+    // locations must not be stored again without it, and the save must not read as done.
+    if (sqlite3_changes(Connection) == 0) {
+        LastResult = SQLITE_NOTFOUND;
+        LastError = "the job is no longer in the catalogue (another program deleted it)";
+        return false;
+    }
     return DeleteChildRows(job) && InsertLocationRows(job);
 }
 

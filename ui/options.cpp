@@ -9,11 +9,14 @@ namespace ui {
 namespace {
 constexpr std::uint32_t kDefaultSizer = 130;
 constexpr std::uint32_t kSmallestSizer = 50;
+// No screen is this tall; a larger value in an edited settings file would only overflow the
+// sums the window makes with it.
+constexpr std::uint32_t kLargestSizer = 100000;
 }  // namespace
 
 void loadOptions(const Settings& settings, Options& options) {
     std::uint32_t sizer = settings.readRegDword(QStringLiteral("Option_SizerLeftPane"), kDefaultSizer);
-    if (sizer < kSmallestSizer) sizer = kDefaultSizer;
+    if (sizer < kSmallestSizer || sizer > kLargestSizer) sizer = kDefaultSizer;
     options.SizerLeftPane = static_cast<std::int32_t>(sizer);
     options.SortColumn = settings.readRegString(QStringLiteral("Option_SortColumn"), QStringLiteral("Type"));
     options.SortDirection = static_cast<std::int32_t>(settings.readRegDword(QStringLiteral("Option_SortDirection"), 2));

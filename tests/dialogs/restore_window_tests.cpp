@@ -130,6 +130,43 @@ private slots:
         QCOMPARE(window.lastReport().StatusLevel, 0);
         QVERIFY(window.lb_Status->text().contains("Restored 1 file(s)"));
     }
+
+    // A file the mirror removed from the backup is not in the tree: the Removed tab lists it
+    // with its kept versions, and a restore brings back the newest one (or the one chosen).
+    void aFileTheMirrorRemovedComesBackFromTheRemovedTab() {
+        job->Locations.front()->REMOVE_TARGETS = true;
+        ::unlink((src + "/a.txt").c_str());
+        ::unlink((src + "/sub/b.txt").c_str());
+        runJob();
+        QVERIFY(!exists(dst + "/a.txt"));
+        TForm_Restore window(nullptr, *model, job->AID);
+        window.show();
+        QSignalSpy listed(&window, &TForm_Restore::removedFilesListed);
+        QVERIFY(window.removedListed() || listed.wait(10000));
+        QCOMPARE(window.lv_Removed->topLevelItemCount(), 2);
+        QCOMPARE(window.tc_Backup->tabText(1), QString("&Removed files (2)"));
+        window.tc_Backup->setCurrentWidget(window.lv_Removed);
+        QVERIFY(!window.b_RestoreOriginal->isEnabled());
+        const QList<QTreeWidgetItem*> found = window.lv_Removed->findItems("a.txt", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        window.lv_Removed->setCurrentItem(found.front());
+        // Both kept versions, the newest chosen; no current backup to offer.
+        QCOMPARE(window.lv_Versions->topLevelItemCount(), 2);
+        QCOMPARE(window.lv_Versions->currentItem(), window.lv_Versions->topLevelItem(0));
+        QCOMPARE(window.lv_Versions->topLevelItem(0)->text(2), QString("7"));
+        QSignalSpy finished(&window, &TForm_Restore::restoreFinished);
+        window.b_RestoreOriginal->click();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(readFile(src + "/a.txt"), std::string("second!"));
+        // The older one, below another folder.
+        const std::string out = freshFolder("out");
+        window.lv_Removed->setCurrentItem(found.front());
+        window.lv_Versions->setCurrentItem(window.lv_Versions->topLevelItem(1));
+        ui::BrowseDialogsSeam::setNextFolder(QString::fromStdString(out));
+        window.b_RestoreTo->click();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(readFile(out + "/a.txt"), std::string("first"));
+    }
 };
 
 STRANDKEEP_WINDOW_TEST(RestoreWindowTests)

@@ -171,6 +171,48 @@ TEST_F(ModelValuesTest, TheEditingFenceAndASaveAfterAnOverlappingRun) {
     EXPECT_EQ(model->logRows(aid).size(), 1u);
 }
 
+// A schedule the scheduler could not work with shows as such in the row, and once the user
+// saves a mended one the job is judged again and runs on schedule, without a restart.
+TEST_F(ModelValuesTest, ASavedScheduleIsJudgedAgain) {
+    const std::int64_t aid = jobOverFiles("clock", 1);
+    {
+        std::lock_guard<std::recursive_mutex> g(model->Lock());
+        JOB_t* job = model->JobAt(0);
+        job->DISABLED = false;
+        job->ScheduleProblem = "the time cannot be converted";
+        job->ScheduleProblemReported = true;
+    }
+    EXPECT_EQ(model->jobRow(aid)->nextRunText, "Cannot be scheduled");
+    std::unique_ptr<JOB_t> draft = model->jobDraft(aid);
+    draft->DISABLED = false;
+    draft->TIME_SCHEDULED = draft->TIME_SCHEDULED_NEXT = model->Utility().now() - 60;
+    ASSERT_TRUE(model->saveJob(*draft).ok());
+    EXPECT_NE(model->jobRow(aid)->nextRunText, "Cannot be scheduled");
+    std::vector<JOB_t*> due;
+    model->CollectDueJobs(model->Utility().now(), due);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due.front()->AID, aid);
+}
+
+// A job another program deleted while its editor was open is not stored again as rows without
+// their job, and the save says so instead of reading as done.
+TEST_F(ModelValuesTest, ASaveOfAJobDeletedMeanwhileIsRefused) {
+    const std::int64_t aid = jobOverFiles("gone", 1);
+    std::unique_ptr<JOB_t> draft = model->jobDraft(aid);
+    {
+        engine::Model other;
+        ASSERT_TRUE(other.LoadJobs());
+        ASSERT_TRUE(other.deleteJob(aid).ok());
+    }
+    draft->DESCRIPTION = "typed meanwhile";
+    const engine::CommandResult result = model->saveJob(*draft);
+    EXPECT_EQ(result.outcome, engine::Outcome::CatalogueFailed);
+    EXPECT_NE(result.reason.find("no longer in the catalogue"), std::string::npos) << result.reason;
+    engine::Model reread;
+    ASSERT_TRUE(reread.LoadJobs());
+    EXPECT_EQ(reread.JobCount(), 0u);
+}
+
 // A catalogue another program holds is answered at once (no one-second retries with the
 // model held) with the catalogue's path and SQLite's reason copied into the result.
 TEST_F(ModelValuesTest, ABusyCatalogueIsReportedWithItsPathAndReason) {

@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("50") << "50" << 50;
         QTest::newRow("400") << "400" << 400;
         QTest::newRow("not a number") << "tall" << 130;
+        // Edited settings: a value that would overflow the window's sums.
+        QTest::newRow("2147483648") << "2147483648" << 130;
+        QTest::newRow("4294967295") << "4294967295" << 130;
     }
     void sizerBelowFiftyBecomes130() {
         QFETCH(QString, stored);

@@ -59,21 +59,28 @@ job() {  # job NAME SOURCE TARGET [--remove-targets]
 }
 
 row "benchmark" "median s" "peak MiB" "ratio"
+# first_copies KEY TREE FILES: strandkeep, cp -a, rsync -a and rclone sync each copy TREE afresh into
+# TREE-sk, TREE-cp, TREE-rs and TREE-rc; one row each, ratios to the peers on strandkeep's.
+first_copies() {
+  local key=$1 tree=$2 files=$3 t m tc mc tr mr tk mk
+  job "$key" "$tree" "$tree-sk"
+  measure "sk-$key" "rm -rf '$tree-sk'" "$cli" --quiet run "$key"
+  measure "cp-$key" "rm -rf '$tree-cp'" cp -a "$tree" "$tree-cp"
+  measure "rs-$key" "rm -rf '$tree-rs'" rsync -a "$tree/" "$tree-rs/"
+  measure "rc-$key" "rm -rf '$tree-rc'" rclone sync -q "$tree" "$tree-rc"
+  read -r t m < <(result "sk-$key"); read -r tc mc < <(result "cp-$key"); read -r tr mr < <(result "rs-$key")
+  read -r tk mk < <(result "rc-$key")
+  row "first copy, $files files: strandkeep" "$t" "$((m / 1024))" \
+      "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
+  row "first copy: cp -a" "$tc" "$((mc / 1024))" ""
+  row "first copy: rsync -a" "$tr" "$((mr / 1024))" ""
+  row "first copy: rclone sync" "$tk" "$((mk / 1024))" ""
+}
+
 # 1. First copy.
 "$maketree" "$work/first" "$FILES" "$TOTAL" "$BIG" 1
 sync
-job first "$work/first" "$work/first-sk"
-measure sk-first 'rm -rf "$work/first-sk"' "$cli" --quiet run first
-measure cp-first 'rm -rf "$work/first-cp"' cp -a "$work/first" "$work/first-cp"
-measure rsync-first 'rm -rf "$work/first-rs"' rsync -a "$work/first/" "$work/first-rs/"
-measure rclone-first 'rm -rf "$work/first-rc"' rclone sync -q "$work/first" "$work/first-rc"
-read -r t m < <(result sk-first); read -r tc _ < <(result cp-first); read -r tr _ < <(result rsync-first)
-read -r tk mk < <(result rclone-first)
-row "first copy, $FILES files: strandkeep" "$t" "$((m / 1024))" \
-    "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
-row "first copy: cp -a" "$tc" "" ""
-row "first copy: rsync -a" "$tr" "" ""
-row "first copy: rclone sync" "$tk" "$((mk / 1024))" ""
+first_copies first "$work/first" "$FILES"
 rm -rf "$work/first" "$work/first-sk" "$work/first-cp" "$work/first-rs" "$work/first-rc"
 
 # 2. to 4. on a tree of small files.
@@ -146,18 +153,7 @@ if [ "$MILLION" -gt 0 ]; then
   saved_runs=$RUNS; RUNS=$MILLION_RUNS
   "$maketree" "$work/m" "$MILLION" "$((MILLION * 100))" 0 4
   sync
-  job million "$work/m" "$work/m-sk"
-  measure sk-mfirst 'rm -rf "$work/m-sk"' "$cli" --quiet run million
-  measure cp-mfirst 'rm -rf "$work/m-cp"' cp -a "$work/m" "$work/m-cp"
-  measure rs-mfirst 'rm -rf "$work/m-rs"' rsync -a "$work/m/" "$work/m-rs/"
-  measure rc-mfirst 'rm -rf "$work/m-rc"' rclone sync -q "$work/m" "$work/m-rc"
-  read -r t m < <(result sk-mfirst); read -r tc mc < <(result cp-mfirst); read -r tr mr < <(result rs-mfirst)
-  read -r tk mk < <(result rc-mfirst)
-  row "first copy, $MILLION files: strandkeep" "$t" "$((m / 1024))" \
-      "cp $(ratio "$t" "$tc"), rsync $(ratio "$t" "$tr"), rclone $(ratio "$t" "$tk")"
-  row "first copy: cp -a" "$tc" "$((mc / 1024))" ""
-  row "first copy: rsync -a" "$tr" "$((mr / 1024))" ""
-  row "first copy: rclone sync" "$tk" "$((mk / 1024))" ""
+  first_copies million "$work/m" "$MILLION"
   rm -rf "$work/m-cp"
   measure sk-mnothing ':' "$cli" --quiet run million
   measure rs-mnothing ':' rsync -a "$work/m/" "$work/m-rs/"

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <signal.h>
 #include <sys/stat.h>
 #include <vector>
@@ -130,11 +129,9 @@ TEST(Relocation, StartedFromItsFolderTheUninstallerHandsOverToItsCopyAndEnds) {
     const QString copy = tmp + "/" + folders[0] + "/uninstaller_1234_";
     EXPECT_TRUE(QFileInfo(copy).isExecutable());
     // The copy runs (its wizard waits for the user); end it.
+    // Given a generous while: a sanitizer build of a Qt program on a loaded machine starts slowly.
     std::vector<pid_t> running;
-    for (int i = 0; i < 100 && running.empty(); ++i) {
-        running = processesRunning(copy);
-        if (running.empty()) QThread::msleep(50);
-    }
+    testing_support::waitUntil([&] { return !(running = processesRunning(copy)).empty(); });
     EXPECT_EQ(running.size(), 1u);
     for (pid_t pid : running) ::kill(pid, SIGKILL);
 }
